@@ -1,0 +1,103 @@
+#include "BrevantCore/Config/ConfigStore.h"
+
+#include "BrevantCore/Support/AtomicFileWriter.h"
+#include "BrevantCore/Support/PrivateDirectory.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+namespace BrevantCore {
+
+namespace {
+
+std::string readWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        throw std::system_error(EIO, std::generic_category(), "Cannot read " + path.string());
+    }
+    return buffer.str();
+}
+
+// ISO 8601 in UTC with the colons replaced by hyphens: 2025-03-01T06-05-09Z.
+std::string fileNameTimestamp(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H-%M-%SZ", &utc);
+    return buffer;
+}
+
+} // namespace
+
+ConfigStore::ConfigStore(std::filesystem::path configURL, Clock clock)
+    : configURL_(std::move(configURL)), clock_(std::move(clock))
+{
+}
+
+std::string ConfigStore::encode(const ForwarderConfig& config)
+{
+    // nlohmann's objects keep their keys sorted, so the same configuration always gives
+    // the same bytes.
+    return config.toJson().dump(2) + "\n";
+}
+
+ForwarderConfig ConfigStore::load()
+{
+    std::error_code error;
+    const bool exists = std::filesystem::exists(std::filesystem::symlink_status(configURL_, error));
+    if (!exists) {
+        saveInternal(ForwarderConfig::defaults());
+        return ForwarderConfig::defaults();
+    }
+    try {
+        const auto bytes = readWholeFile(configURL_);
+        return ForwarderConfig::fromJson(nlohmann::json::parse(bytes)).validated();
+    } catch (const std::exception&) {
+        // The reason is not kept: the file itself is kept aside for the user to look at.
+    }
+    moveCorruptedConfigAside();
+    saveInternal(ForwarderConfig::defaults());
+    return ForwarderConfig::defaults();
+}
+
+void ConfigStore::save(const ForwarderConfig& config)
+{
+    config.validated();
+    saveInternal(config);
+}
+
+void ConfigStore::saveInternal(const ForwarderConfig& config)
+{
+    PrivateDirectory::ensure(configURL_.parent_path());
+    AtomicFileWriter::write(configURL_, encode(config), 0600);
+}
+
+void ConfigStore::moveCorruptedConfigAside()
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(configURL_, error))) {
+        return;
+    }
+    const auto destination = configURL_.parent_path() / ("config.json.invalid-" + fileNameTimestamp(clock_()));
+    // A plain rename would silently replace a file moved aside earlier in the same second.
+    if (::renameat2(AT_FDCWD, configURL_.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Cannot move " + configURL_.string() + " to " + destination.string());
+    }
+}
+
+} // namespace BrevantCore

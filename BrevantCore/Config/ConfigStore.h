@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BrevantCore/Models/ForwarderConfig.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+namespace BrevantCore {
+
+// Keeps the forwarding configuration in one JSON file. Loading never leaves Quorel without
+// a configuration: a missing file is created with the defaults, and a file that cannot be
+// read, decoded or validated is moved aside ("config.json.invalid-<UTC time>") and replaced
+// by the defaults. Saving validates first and writes the whole file atomically, readable by
+// its owner only (the discovery URL may carry credentials).
+class ConfigStore {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    explicit ConfigStore(std::filesystem::path configURL, Clock clock = std::chrono::system_clock::now);
+    ConfigStore(const ConfigStore&) = delete;
+    ConfigStore& operator=(const ConfigStore&) = delete;
+
+    // Raises only when the recovery itself fails (folder, rename or write).
+    ForwarderConfig load();
+    // Raises ForwarderConfig::ValidationError or a file-system error; the old file then stays.
+    void save(const ForwarderConfig& config);
+
+    const std::filesystem::path& configURL() const { return configURL_; }
+
+    // The bytes save() writes: pretty-printed, keys sorted at every level.
+    static std::string encode(const ForwarderConfig& config);
+
+private:
+    void saveInternal(const ForwarderConfig& config);
+    void moveCorruptedConfigAside();
+
+    std::filesystem::path configURL_;
+    Clock clock_;
+};
+
+} // namespace BrevantCore

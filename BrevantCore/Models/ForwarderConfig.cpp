@@ -1,0 +1,169 @@
+#include "BrevantCore/Models/ForwarderConfig.h"
+
+#include "BrevantCore/Models/JsonFields.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace BrevantCore {
+
+using nlohmann::json;
+
+std::string ForwarderConfig::ValidationError::description() const
+{
+    return "invalidListenPort(" + std::to_string(port_) + ")";
+}
+
+const Url& ForwarderConfig::defaultDiscoveryURL()
+{
+    static const Url url = [] {
+        auto parsed = Url::parse("http://discovery.example.com/dynamic-port");
+        if (!parsed) {
+            // A placeholder that does not parse is a programming error.
+            std::cerr << "The built-in discovery URL does not parse\n";
+            std::abort();
+        }
+        return *parsed;
+    }();
+    return url;
+}
+
+const ForwarderConfig& ForwarderConfig::defaults()
+{
+    static const ForwarderConfig value(defaultListenHost, defaultListenPort, defaultDiscoveryURL(),
+                                       defaultCheckIntervalSeconds, defaultFailureThreshold, defaultAutoStart,
+                                       defaultLogRetentionDays, std::nullopt, {});
+    return value;
+}
+
+ForwarderConfig::ForwarderConfig(std::string listenHost_, std::int64_t listenPort_, Url discoveryURL_,
+                                 std::int64_t checkIntervalSeconds_, std::int64_t failureThreshold_,
+                                 bool autoStart_, std::int64_t logRetentionDays_,
+                                 std::optional<TargetEndpoint> target_, std::vector<std::int64_t> recentListenPorts_)
+    : ForwarderConfig(Unchecked{}, std::move(listenHost_), listenPort_, std::move(discoveryURL_),
+                      checkIntervalSeconds_, failureThreshold_, autoStart_, logRetentionDays_, std::move(target_),
+                      {})
+{
+    validateListenPort(listenPort);
+    validatePorts(recentListenPorts_);
+    recentListenPorts = normalizedRecentListenPorts(recentListenPorts_, listenPort, recentListenPortsLimit);
+}
+
+ForwarderConfig::ForwarderConfig(Unchecked, std::string listenHost_, std::int64_t listenPort_, Url discoveryURL_,
+                                 std::int64_t checkIntervalSeconds_, std::int64_t failureThreshold_,
+                                 bool autoStart_, std::int64_t logRetentionDays_,
+                                 std::optional<TargetEndpoint> target_, std::vector<std::int64_t> recentListenPorts_)
+    : listenHost(std::move(listenHost_)), listenPort(listenPort_), discoveryURL(std::move(discoveryURL_)),
+      checkIntervalSeconds(checkIntervalSeconds_), failureThreshold(failureThreshold_), autoStart(autoStart_),
+      logRetentionDays(logRetentionDays_), target(std::move(target_)), recentListenPorts(std::move(recentListenPorts_))
+{
+}
+
+void ForwarderConfig::validateListenPort(std::int64_t port)
+{
+    if (!isValidListenPort(port)) {
+        throw ValidationError::invalidListenPort(port);
+    }
+}
+
+void ForwarderConfig::validatePorts(const std::vector<std::int64_t>& ports)
+{
+    for (auto port : ports) {
+        validateListenPort(port);
+    }
+}
+
+ForwarderConfig ForwarderConfig::validated() const
+{
+    validateListenPort(listenPort);
+    validatePorts(recentListenPorts);
+    return *this;
+}
+
+void ForwarderConfig::recordListenPorts(const std::vector<std::int64_t>& ports)
+{
+    validatePorts(ports);
+    std::vector<std::int64_t> candidates = recentListenPorts;
+    candidates.insert(candidates.end(), ports.begin(), ports.end());
+    recentListenPorts = normalizedRecentListenPorts(candidates, listenPort, recentListenPortsLimit);
+}
+
+std::vector<std::int64_t> ForwarderConfig::historicalListenPorts() const
+{
+    std::vector<std::int64_t> result;
+    std::copy_if(recentListenPorts.begin(), recentListenPorts.end(), std::back_inserter(result),
+                 [this](std::int64_t port) { return port != listenPort; });
+    return result;
+}
+
+std::vector<std::int64_t> ForwarderConfig::normalizedRecentListenPorts(const std::vector<std::int64_t>& ports,
+                                                                       std::int64_t currentPort, std::size_t limit)
+{
+    std::vector<std::int64_t> candidates = ports;
+    candidates.push_back(currentPort);
+    std::vector<std::int64_t> result;
+    for (auto port : candidates) {
+        if (!isValidListenPort(port)) {
+            continue;
+        }
+        result.erase(std::remove(result.begin(), result.end(), port), result.end());
+        result.push_back(port);
+    }
+    if (result.size() > limit) {
+        result.erase(result.begin(), result.end() - static_cast<std::ptrdiff_t>(limit));
+    }
+    return result;
+}
+
+json ForwarderConfig::toJson() const
+{
+    json object;
+    object["listenHost"] = listenHost;
+    object["listenPort"] = listenPort;
+    object["discoveryURL"] = discoveryURL.absoluteString();
+    object["checkIntervalSeconds"] = checkIntervalSeconds;
+    object["failureThreshold"] = failureThreshold;
+    object["autoStart"] = autoStart;
+    object["logRetentionDays"] = logRetentionDays;
+    if (target) {
+        object["target"] = target->toJson();
+    }
+    object["recentListenPorts"] = recentListenPorts;
+    return object;
+}
+
+ForwarderConfig ForwarderConfig::fromJson(const json& object)
+{
+    auto listenHost = JsonFields::text(JsonFields::required(object, "listenHost"), "listenHost");
+    auto listenPort = JsonFields::integer(JsonFields::required(object, "listenPort"), "listenPort");
+    auto urlText = JsonFields::text(JsonFields::required(object, "discoveryURL"), "discoveryURL");
+    auto url = Url::parse(urlText);
+    if (!url) {
+        throw json::other_error::create(501, "discoveryURL is not a valid URL: " + urlText, &object);
+    }
+    auto interval = JsonFields::integer(JsonFields::required(object, "checkIntervalSeconds"), "checkIntervalSeconds");
+    auto threshold = JsonFields::integer(JsonFields::required(object, "failureThreshold"), "failureThreshold");
+    auto autoStart = JsonFields::boolean(JsonFields::required(object, "autoStart"), "autoStart");
+    auto retention = JsonFields::integer(JsonFields::required(object, "logRetentionDays"), "logRetentionDays");
+
+    std::optional<TargetEndpoint> target;
+    if (const auto it = object.find("target"); it != object.end() && !it->is_null()) {
+        target = TargetEndpoint::fromJson(*it);
+    }
+    std::vector<std::int64_t> recent;
+    if (const auto it = object.find("recentListenPorts"); it != object.end() && !it->is_null()) {
+        if (!it->is_array()) {
+            throw json::type_error::create(302, "recentListenPorts must be an array", &*it);
+        }
+        for (const auto& entry : *it) {
+            recent.push_back(JsonFields::integer(entry, "recentListenPorts"));
+        }
+    }
+    return ForwarderConfig(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval, threshold,
+                           autoStart, retention, std::move(target),
+                           normalizedRecentListenPorts(recent, listenPort, recentListenPortsLimit));
+}
+
+} // namespace BrevantCore
