@@ -1,0 +1,22 @@
+#pragma once
+
+#include "BrevantCore/Process/ListenerProcess.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace BrevantCore {
+
+// Names the processes on a local TCP port.
+class ListenerProbing {
+public:
+    virtual ~ListenerProbing() = default;
+    // The process listening on the port, or nothing. May raise the platform's error.
+    virtual std::optional<ListenerProcess> listener(const std::string& host, std::int64_t port) = 0;
+    // Every process with a TCP socket on the port, listening or connected, in output order.
+    virtual std::vector<ListenerProcess> processes(const std::string& host, std::int64_t port) = 0;
+};
+
+} // namespace BrevantCore

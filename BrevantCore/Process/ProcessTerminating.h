@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace BrevantCore {
+
+// Sends a termination request to any process by identifier (for forwarders Quorel did not
+// start itself).
+class ProcessTerminating {
+public:
+    virtual ~ProcessTerminating() = default;
+    // A vanished process counts as terminated; any other refusal raises std::system_error
+    // with the errno code (EPERM for another user's process).
+    virtual void terminate(std::int32_t processIdentifier) = 0;
+};
+
+} // namespace BrevantCore

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "BrevantCore/Support/BrevantError.h"
+
+#include <cstdint>
+#include <string>
+
+namespace BrevantCore {
+
+// Failures of the forwarder manager itself.
+class SocatManagerError : public BrevantError {
+public:
+    enum class Case { portOccupiedByUnknownProcess, processAlreadyRunning, noTrackedProcess };
+
+    static SocatManagerError portOccupiedByUnknownProcess(std::string host, std::int64_t port)
+    {
+        return SocatManagerError(Case::portOccupiedByUnknownProcess, std::move(host), port);
+    }
+    static SocatManagerError processAlreadyRunning() { return SocatManagerError(Case::processAlreadyRunning, {}, 0); }
+    static SocatManagerError noTrackedProcess() { return SocatManagerError(Case::noTrackedProcess, {}, 0); }
+
+    Case kind() const { return kind_; }
+    const std::string& host() const { return host_; }
+    std::int64_t port() const { return port_; }
+
+    // `portOccupiedByUnknownProcess(host: "127.0.0.1", port: 18082)`, `processAlreadyRunning`, `noTrackedProcess`.
+    std::string description() const override;
+    bool operator==(const SocatManagerError& other) const;
+
+private:
+    SocatManagerError(Case kind, std::string host, std::int64_t port) : kind_(kind), host_(std::move(host)), port_(port)
+    {
+    }
+    Case kind_;
+    std::string host_;
+    std::int64_t port_;
+};
+
+} // namespace BrevantCore
