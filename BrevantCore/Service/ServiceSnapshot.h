@@ -1,0 +1,30 @@
+#pragma once
+
+#include "BrevantCore/Models/ForwarderConfig.h"
+#include "BrevantCore/Models/ServiceStatus.h"
+#include "BrevantCore/Models/TargetEndpoint.h"
+#include "BrevantCore/Process/SocatRuntimeStatus.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace BrevantCore {
+
+// A value copy of everything the window and the tray show about the service, taken at the
+// end of every controller operation.
+struct ServiceSnapshot {
+    ServiceStatus status = ServiceStatus::stopped;
+    ForwarderConfig config = ForwarderConfig::defaults();
+    std::optional<TargetEndpoint> currentTarget;
+    std::optional<std::chrono::system_clock::time_point> lastCheckAt;
+    std::optional<std::string> lastError;
+    // Whoever listens on the local port; absent when nobody does or the pid is unknown (0).
+    std::optional<std::int32_t> processIdentifier;
+    SocatRuntimeStatus socatRuntimeStatus = SocatRuntimeStatus::notListening();
+
+    bool operator==(const ServiceSnapshot& other) const = default;
+};
+
+} // namespace BrevantCore
