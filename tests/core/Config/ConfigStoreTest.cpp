@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +88,7 @@ TEST_F(ConfigStoreTest, LoadKeepsAValidFileAndNormalizesWithoutWritingBack)
 struct BadFileCase {
     const char* name;
     std::string content;
+    friend std::ostream& operator<<(std::ostream& out, const BadFileCase& row) { return out << row.name; }
 };
 
 class ConfigStoreBadFile : public ConfigStoreTest, public testing::WithParamInterface<BadFileCase> {};
@@ -159,7 +162,44 @@ TEST_F(ConfigStoreTest, SaveWritesSortedKeysSoTheSameConfigGivesTheSameBytes)
     EXPECT_NE(first.find("\n  \"autoStart\""), std::string::npos) << "one member per line";
 }
 
+// A file-size limit makes the write fail for every user, root included, the way a full
+// disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
 TEST_F(ConfigStoreTest, FailedSaveLeavesOldFileAndNoTemporaryFile)
+{
+    store.load();
+    const auto before = readFile(file);
+    auto config = ForwarderConfig::defaults();
+    config.listenHost = "0.0.0.0";
+    {
+        FileSizeLimit limit(16);
+        EXPECT_THROW(store.save(config), std::system_error);
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigStoreTest, ReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
 {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders";
@@ -167,9 +207,7 @@ TEST_F(ConfigStoreTest, FailedSaveLeavesOldFileAndNoTemporaryFile)
     store.load();
     const auto before = readFile(file);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    auto config = ForwarderConfig::defaults();
-    config.listenHost = "0.0.0.0";
-    EXPECT_THROW(store.save(config), std::system_error);
+    EXPECT_THROW(store.save(ForwarderConfig::defaults()), std::system_error);
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.json"});

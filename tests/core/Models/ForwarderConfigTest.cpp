@@ -84,6 +84,7 @@ struct NormalizeCase {
     Ports ports;
     std::int64_t current;
     Ports expected;
+    friend std::ostream& operator<<(std::ostream& out, const NormalizeCase& row) { return out << row.name; }
 };
 
 class RecentPortsNormalization : public testing::TestWithParam<NormalizeCase> {};

@@ -15,6 +15,7 @@ struct ConstructionCase {
     std::int64_t port;
     std::optional<std::string> expectedHost; // nothing when an error is expected
     std::optional<Error> expectedError;
+    friend std::ostream& operator<<(std::ostream& out, const ConstructionCase& row) { return out << row.name; }
 };
 
 class TargetEndpointConstruction : public testing::TestWithParam<ConstructionCase> {};
