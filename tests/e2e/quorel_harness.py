@@ -1,0 +1,263 @@
+"""Helpers for running the real quorel binary the way a user would: in a home folder of
+its own, against a discovery endpoint and iSCSI-like TCP targets on loopback."""
+
+import http.server
+import json
+import os
+import signal
+import socket
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+
+def free_port(host="127.0.0.1"):
+    family = socket.AF_INET6 if ":" in host else socket.AF_INET
+    with socket.socket(family, socket.SOCK_STREAM) as s:
+        s.bind((host, 0))
+        return s.getsockname()[1]
+
+
+def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+
+
+class EchoTarget:
+    """A TCP server that answers every line with its tag and the line, so a test can tell
+    which target a forwarded connection reached."""
+
+    def __init__(self, tag, host="127.0.0.1"):
+        self.tag = tag.encode()
+        self.connections = 0
+        self._lock = threading.Lock()
+        self._clients = []
+        outer = self
+
+        class Handler(socketserver.BaseRequestHandler):
+            def handle(self):
+                with outer._lock:
+                    outer.connections += 1
+                    outer._clients.append(self.request)
+                try:
+                    while True:
+                        data = self.request.recv(65536)
+                        if not data:
+                            return
+                        self.request.sendall(outer.tag + b":" + data)
+                except OSError:
+                    return
+
+        class Server(socketserver.ThreadingTCPServer):
+            allow_reuse_address = True
+            daemon_threads = True
+            address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
+
+        self._server = Server((host, 0), Handler)
+        self.host = host
+        self.port = self._server.server_address[1]
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+        with self._lock:
+            for client in self._clients:
+                try:
+                    client.close()
+                except OSError:
+                    pass
+
+
+class DiscoveryServer:
+    """Answers every GET with a redirect whose Location names the current target, or with
+    a chosen failure."""
+
+    def __init__(self):
+        self.location = None
+        self.status = 302
+        self.requests = 0
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.requests += 1
+                self.send_response(outer.status)
+                if outer.location:
+                    self.send_header("Location", outer.location)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self.port = self._server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/dynamic-port"
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def redirect_to(self, host, port):
+        shown = f"[{host}]" if ":" in host else host
+        self.location = f"http://{shown}:{port}/"
+        self.status = 302
+
+    def fail_with(self, status):
+        self.location = None
+        self.status = status
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+class QuorelHome:
+    """A home folder of its own for one run of quorel, with the XDG folders inside it."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="quorel-e2e-")
+        self.root = Path(self._dir.name)
+        self.config_home = self.root / "config"
+        self.state_home = self.root / "state"
+        self.runtime_dir = self.root / "runtime"
+        for folder in (self.config_home, self.state_home, self.runtime_dir):
+            folder.mkdir(mode=0o700)
+        self.config_file = self.config_home / "Brevant" / "config.json"
+        self.log_file = self.state_home / "Logs" / "Brevant" / "service.log"
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(
+            HOME=str(self.root),
+            XDG_CONFIG_HOME=str(self.config_home),
+            XDG_STATE_HOME=str(self.state_home),
+            XDG_RUNTIME_DIR=str(self.runtime_dir),
+            QT_QPA_PLATFORM="offscreen",
+        )
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def write_config(self, **fields):
+        config = {
+            "listenHost": "127.0.0.1",
+            "listenPort": 18082,
+            "discoveryURL": "http://discovery.example.com/dynamic-port",
+            "checkIntervalSeconds": 60,
+            "failureThreshold": 3,
+            "autoStart": False,
+            "logRetentionDays": 1,
+        }
+        config.update(fields)
+        self.config_file.parent.mkdir(parents=True, exist_ok=True)
+        self.config_file.write_text(json.dumps(config, indent=2))
+
+    def read_config(self):
+        return json.loads(self.config_file.read_text())
+
+    def log_messages(self):
+        """The service log's messages, without their time stamps, oldest first."""
+        if not self.log_file.exists():
+            return []
+        lines = self.log_file.read_text(errors="replace").splitlines()
+        return [line[22:] if line.startswith("[") and line[20:22] == "] " else line for line in lines]
+
+    def wait_for_log(self, fragment, timeout=15.0, after=0):
+        def found():
+            messages = self.log_messages()[after:]
+            return next((m for m in messages if fragment in m), None)
+
+        return wait_until(found, timeout, what=f"log line containing {fragment!r}; log so far: {self.log_messages()}")
+
+    def cleanup(self):
+        self._dir.cleanup()
+
+
+def socat_processes(port):
+    """(pid, argv) of every socat process whose listen argument names the port."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            argv = (entry / "cmdline").read_bytes().split(b"\0")
+            state = (entry / "stat").read_text().split(") ")[-1].split()[0]
+        except OSError:
+            continue
+        if state == "Z" or not argv or b"socat" not in Path(argv[0].decode(errors="replace")).name.encode():
+            continue
+        args = [a.decode(errors="replace") for a in argv if a]
+        if any(a.startswith(("TCP-LISTEN:%d," % port, "TCP6-LISTEN:%d," % port)) for a in args):
+            found.append((int(entry.name), args))
+    return found
+
+
+def exchange(port, payload=b"ping\n", host="127.0.0.1", timeout=5.0):
+    """Sends one line through the port and returns the answer."""
+    with socket.create_connection((host, port), timeout=timeout) as s:
+        s.sendall(payload)
+        return s.recv(65536)
+
+
+def exchange_when_ready(port, payload=b"ping\n", timeout=15.0, expect=None):
+    def attempt():
+        try:
+            answer = exchange(port, payload)
+        except OSError:
+            return None
+        if expect is not None and not answer.startswith(expect):
+            return None
+        return answer or None
+
+    return wait_until(attempt, timeout, interval=0.1, what=f"an answer through port {port}")
+
+
+class QuorelProcess:
+    def __init__(self, binary, home, extra_env=None):
+        env = home.env()
+        env.update(extra_env or {})
+        self.home = home
+        self._output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=self._output,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def output(self):
+        self._output.seek(0)
+        return self._output.read().decode(errors="replace")
+
+    def terminate(self, timeout=15.0):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError("quorel did not end within %ss of SIGTERM" % timeout)
+
+    def kill(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait(5)
+
+
+def kill_socat_on(port):
+    for pid, _ in socat_processes(port):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
