@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace BrevantApp {
+
+// The sections of the main window, in the order the sidebar lists them.
+enum class AppSection { status, settings, logs };
+
+inline constexpr std::array<AppSection, 3> allAppSections{AppSection::status, AppSection::settings,
+                                                          AppSection::logs};
+
+// The row title of a section, which is also its identity.
+inline QString appSectionTitle(AppSection section)
+{
+    switch (section) {
+    case AppSection::status:
+        return QStringLiteral("状态总览");
+    case AppSection::settings:
+        return QStringLiteral("转发设置");
+    case AppSection::logs:
+        return QStringLiteral("运行日志");
+    }
+    return {};
+}
+
+} // namespace BrevantApp
