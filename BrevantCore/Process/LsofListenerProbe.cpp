@@ -1,0 +1,204 @@
+#include "BrevantCore/Process/LsofListenerProbe.h"
+
+#include "BrevantCore/Process/PosixSpawner.h"
+
+#include <charconv>
+#include <limits>
+
+namespace BrevantCore {
+
+namespace {
+
+bool isValidUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = bytes[i];
+        std::size_t length;
+        std::uint32_t codePoint;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            codePoint = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            codePoint = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            codePoint = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > size) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) {
+                return false;
+            }
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
+        }
+        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < smallest[length] || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> result;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        std::size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
+            ++end;
+        }
+        if (end > i) {
+            result.push_back(line.substr(i, end - i));
+        }
+        i = end;
+    }
+    return result;
+}
+
+// A 32-bit decimal with an optional sign. lsof never prints an identifier of 0 or below,
+// and such a value must never reach kill (it would address a process group), so those are
+// no identifier either.
+std::optional<std::int32_t> processIdentifier(const std::string& text)
+{
+    std::string_view digits(text);
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    if (text.front() == '-') {
+        value = -value;
+    }
+    if (value <= 0 || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool contains(const std::string& line, const std::string& part)
+{
+    return line.find(part) != std::string::npos;
+}
+
+} // namespace
+
+std::optional<ListenerProcess> LsofListenerProbe::listener(const std::string& host, std::int64_t port)
+{
+    const auto output = run({"-nP", "-iTCP:" + std::to_string(port), "-sTCP:LISTEN"});
+    return output ? parse(*output, host, port) : std::nullopt;
+}
+
+std::vector<ListenerProcess> LsofListenerProbe::processes(const std::string& host, std::int64_t port)
+{
+    const auto output = run({"-nP", "-iTCP:" + std::to_string(port)});
+    return output ? parseProcesses(*output, host, port) : std::vector<ListenerProcess>{};
+}
+
+std::optional<std::string> LsofListenerProbe::run(const std::vector<std::string>& arguments) const
+{
+    // lsof exits with 1 when nothing matches; any other failure reads the same way.
+    auto completion = PosixSpawner::run(lsofURL_, arguments);
+    if (completion.exitStatus != 0 || !isValidUtf8(completion.output)) {
+        return std::nullopt;
+    }
+    return std::move(completion.output);
+}
+
+std::vector<std::string> LsofListenerProbe::dataLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        if (end > start) {
+            lines.push_back(output.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    // The first line is lsof's column header, skipped whatever it says.
+    if (!lines.empty()) {
+        lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+std::optional<ListenerProcess> LsofListenerProbe::parse(const std::string& output,
+                                                        const std::string& expectedHost,
+                                                        std::int64_t expectedPort)
+{
+    for (const auto& line : dataLines(output)) {
+        if (auto process = parseLine(line, expectedHost, expectedPort, true)) {
+            return process;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ListenerProcess> LsofListenerProbe::parseProcesses(const std::string& output,
+                                                               const std::string& expectedHost,
+                                                               std::int64_t expectedPort)
+{
+    std::vector<ListenerProcess> result;
+    for (const auto& line : dataLines(output)) {
+        if (auto process = parseLine(line, expectedHost, expectedPort, false)) {
+            result.push_back(std::move(*process));
+        }
+    }
+    return result;
+}
+
+std::optional<ListenerProcess> LsofListenerProbe::parseLine(const std::string& line,
+                                                            const std::string& expectedHost,
+                                                            std::int64_t expectedPort, bool requireListening)
+{
+    const auto parts = fields(line);
+    if (parts.size() < 2) {
+        return std::nullopt;
+    }
+    const auto pid = processIdentifier(parts[1]);
+    if (!pid || !contains(line, "TCP")) {
+        return std::nullopt;
+    }
+    if (requireListening && !contains(line, "(LISTEN)")) {
+        return std::nullopt;
+    }
+    const std::string port = std::to_string(expectedPort);
+    if (!contains(line, ":" + port)) {
+        return std::nullopt;
+    }
+    // Only the default loopback address is checked: a forwarder bound to it must not be
+    // mistaken for one bound to all addresses or to the IPv6 loopback.
+    if (expectedHost == "127.0.0.1" && !contains(line, "127.0.0.1:" + port) &&
+        !contains(line, "localhost:" + port)) {
+        return std::nullopt;
+    }
+    return ListenerProcess{parts[0], *pid};
+}
+
+} // namespace BrevantCore

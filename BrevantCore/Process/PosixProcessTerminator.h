@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BrevantCore/Process/ProcessTerminating.h"
+
+namespace BrevantCore {
+
+// Sends SIGTERM by pid with kill(2). A vanished process (ESRCH) counts as terminated; any
+// other refusal raises std::system_error with that errno. Identifiers of 0 and below are
+// refused with EINVAL: kill would read them as "my process group" or "every process".
+class PosixProcessTerminator final : public ProcessTerminating {
+public:
+    void terminate(std::int32_t processIdentifier) override;
+};
+
+} // namespace BrevantCore

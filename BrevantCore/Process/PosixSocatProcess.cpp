@@ -1,0 +1,57 @@
+#include "BrevantCore/Process/PosixSocatProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+namespace BrevantCore {
+
+PosixSocatProcess::~PosixSocatProcess()
+{
+    std::lock_guard lock(mutex_);
+    if (pollLocked()) {
+        const pid_t pid = pid_;
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+}
+
+bool PosixSocatProcess::isRunning()
+{
+    std::lock_guard lock(mutex_);
+    return pollLocked();
+}
+
+void PosixSocatProcess::terminate()
+{
+    std::lock_guard lock(mutex_);
+    // An exited but unreaped child still owns its pid, so signalling it is harmless; only a
+    // reaped one must be left alone.
+    if (!exited_) {
+        ::kill(pid_, SIGTERM);
+    }
+}
+
+bool PosixSocatProcess::pollLocked()
+{
+    if (exited_) {
+        return false;
+    }
+    int status = 0;
+    pid_t result;
+    do {
+        result = ::waitpid(pid_, &status, WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result == 0) {
+        return true;
+    }
+    // Reaped now, or (ECHILD) no longer ours to wait for: either way it is not running.
+    exited_ = true;
+    return false;
+}
+
+} // namespace BrevantCore

@@ -1,0 +1,197 @@
+#include "BrevantCore/Process/SocatManager.h"
+
+#include "BrevantCore/Process/SocatCommand.h"
+#include "BrevantCore/Process/SocatManagerError.h"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+namespace BrevantCore {
+
+SocatManager::SocatManager(std::filesystem::path executableURL, std::shared_ptr<PortChecking> portChecker,
+                           std::shared_ptr<SocatProcessLaunching> processLauncher,
+                           std::shared_ptr<ListenerProbing> listenerProbe,
+                           std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper)
+    : executableURL_(std::move(executableURL)), portChecker_(std::move(portChecker)),
+      processLauncher_(std::move(processLauncher)), listenerProbe_(std::move(listenerProbe)),
+      processTerminator_(std::move(processTerminator)), sleeper_(std::move(sleeper))
+{
+}
+
+SocatManager::Sleeper SocatManager::defaultSleeper()
+{
+    return [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+}
+
+std::optional<std::int32_t> SocatManager::trackedProcessIdentifier() const
+{
+    if (!trackedProcess_) {
+        return std::nullopt;
+    }
+    return trackedProcess_->processIdentifier();
+}
+
+bool SocatManager::hasRunningTrackedProcess() const
+{
+    return trackedProcess_ && trackedProcess_->isRunning();
+}
+
+SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int64_t port)
+{
+    if (hasRunningTrackedProcess()) {
+        return SocatRuntimeStatus::trackedSocat(trackedProcess_->processIdentifier());
+    }
+    if (listenerProbe_) {
+        if (const auto listener = listenerProbe_->listener(host, port)) {
+            if (listener->isSocat()) {
+                return SocatRuntimeStatus::externalSocat(listener->processIdentifier);
+            }
+            return SocatRuntimeStatus::occupiedByUnknownProcess(listener->commandName,
+                                                                listener->processIdentifier);
+        }
+    }
+    if (portChecker_->isListening(host, port)) {
+        return SocatRuntimeStatus::occupiedByUnknownProcess("unknown", 0);
+    }
+    return SocatRuntimeStatus::notListening();
+}
+
+std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndpoint& target)
+{
+    const std::string& host = config.listenHost;
+    const std::int64_t port = config.listenPort;
+    if (hasRunningTrackedProcess()) {
+        throw SocatManagerError::processAlreadyRunning();
+    }
+    if (portChecker_->isListening(host, port)) {
+        if (!canTerminateExistingSocat(host, port)) {
+            throw SocatManagerError::portOccupiedByUnknownProcess(host, port);
+        }
+        stopProcesses(host, port, true);
+        waitForPortRelease(host, port);
+    }
+    if (portChecker_->isListening(host, port)) {
+        throw SocatManagerError::portOccupiedByUnknownProcess(host, port);
+    }
+    const SocatCommand command(executableURL_, host, port, target);
+    auto process = processLauncher_->launch(command);
+    trackedProcess_ = std::move(process);
+    return trackedProcess_->processIdentifier();
+}
+
+std::int32_t SocatManager::restart(const ForwarderConfig& config, const TargetEndpoint& target)
+{
+    if (trackedProcess_) {
+        trackedProcess_->terminate();
+        trackedProcess_.reset();
+    }
+    return start(config, target);
+}
+
+void SocatManager::stop()
+{
+    if (!trackedProcess_) {
+        throw SocatManagerError::noTrackedProcess();
+    }
+    trackedProcess_->terminate();
+    trackedProcess_.reset();
+}
+
+void SocatManager::stop(const std::string& host, std::int64_t port)
+{
+    stopProcesses(host, port, true);
+}
+
+std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, std::int64_t port)
+{
+    return stopProcesses(host, port, true);
+}
+
+std::vector<std::int32_t> SocatManager::stopExternalSocatProcesses(const std::string& host, std::int64_t port)
+{
+    return stopProcesses(host, port, false);
+}
+
+bool SocatManager::canTerminateExistingSocat(const std::string& host, std::int64_t port)
+{
+    if (!listenerProbe_ || !processTerminator_) {
+        return false;
+    }
+    std::vector<ListenerProcess> processes;
+    try {
+        processes = listenerProbe_->processes(host, port);
+    } catch (...) {
+        return false;
+    }
+    return std::any_of(processes.begin(), processes.end(),
+                       [](const auto& process) { return process.isSocat(); });
+}
+
+void SocatManager::waitForPortRelease(const std::string& host, std::int64_t port)
+{
+    for (int attempt = 0; attempt < portReleaseAttempts; ++attempt) {
+        bool listening = true;
+        try {
+            listening = portChecker_->isListening(host, port);
+        } catch (...) {
+            // A failed test counts as "still busy"; the caller tests once more itself.
+        }
+        if (!listening) {
+            return;
+        }
+        sleeper_(portReleasePause);
+    }
+}
+
+std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, std::int64_t port,
+                                                      bool includeTrackedProcess)
+{
+    std::set<std::int32_t> signalled;
+    std::vector<std::int32_t> stopped;
+    if (includeTrackedProcess && trackedProcess_) {
+        const std::int32_t pid = trackedProcess_->processIdentifier();
+        signalled.insert(pid);
+        stopped.push_back(pid);
+        trackedProcess_->terminate();
+        trackedProcess_.reset();
+    }
+    if (listenerProbe_ && processTerminator_) {
+        std::vector<ListenerProcess> socats;
+        for (auto& process : listenerProbe_->processes(host, port)) {
+            if (process.isSocat()) {
+                socats.push_back(std::move(process));
+            }
+        }
+        // socat forks one child per connection and SIGTERM to the listener does not end
+        // them, so every one holding a socket on the port is signalled by pid.
+        for (const auto& process : uniqueProcesses(socats)) {
+            if (signalled.count(process.processIdentifier) != 0) {
+                continue;
+            }
+            processTerminator_->terminate(process.processIdentifier);
+            signalled.insert(process.processIdentifier);
+            stopped.push_back(process.processIdentifier);
+        }
+    }
+    if (stopped.empty()) {
+        throw SocatManagerError::noTrackedProcess();
+    }
+    std::sort(stopped.begin(), stopped.end());
+    stopped.erase(std::unique(stopped.begin(), stopped.end()), stopped.end());
+    return stopped;
+}
+
+std::vector<ListenerProcess> SocatManager::uniqueProcesses(const std::vector<ListenerProcess>& processes)
+{
+    std::vector<ListenerProcess> unique;
+    std::set<std::int32_t> seen;
+    for (const auto& process : processes) {
+        if (seen.insert(process.processIdentifier).second) {
+            unique.push_back(process);
+        }
+    }
+    return unique;
+}
+
+} // namespace BrevantCore

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "BrevantCore/Models/ForwarderConfig.h"
+#include "BrevantCore/Models/TargetEndpoint.h"
+#include "BrevantCore/Process/ListenerProbing.h"
+#include "BrevantCore/Process/PortChecking.h"
+#include "BrevantCore/Process/ProcessTerminating.h"
+#include "BrevantCore/Process/SocatProcessLaunching.h"
+#include "BrevantCore/Process/SocatRuntimeStatus.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace BrevantCore {
+
+// Starts, stops and inspects the forwarder. It owns at most one forwarder it launched itself
+// (the tracked process), recognises socat processes on the listen port that were started
+// elsewhere and stops them by pid, and refuses to touch any other program on the port.
+// Not safe for concurrent use: the service controller calls it from one context only.
+// Every operation blocks (lsof runs, connect tests of up to a second, pauses while a port
+// is being released).
+class SocatManager {
+public:
+    // Blocks the calling thread; replaced in tests so that the port-release wait costs nothing.
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+    static constexpr std::chrono::milliseconds portReleasePause{100};
+    static constexpr int portReleaseAttempts = 10;
+
+    // Without a probe nothing on the port can be named; without a terminator only the
+    // tracked process can be stopped.
+    SocatManager(std::filesystem::path executableURL, std::shared_ptr<PortChecking> portChecker,
+                 std::shared_ptr<SocatProcessLaunching> processLauncher,
+                 std::shared_ptr<ListenerProbing> listenerProbe,
+                 std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper = defaultSleeper());
+
+    static Sleeper defaultSleeper();
+
+    // The tracked process's pid, also after it has exited, until the slot is emptied.
+    std::optional<std::int32_t> trackedProcessIdentifier() const;
+
+    // The running tracked forwarder without asking anything else; otherwise the probe's
+    // listener, otherwise a connect test.
+    SocatRuntimeStatus runtimeStatus(const std::string& host, std::int64_t port);
+
+    // Clears a foreign socat from the port if needed and launches the forwarder; returns
+    // its pid. Raises SocatManagerError, ForwarderConfig::ValidationError,
+    // TargetEndpoint::ValidationError (a host socat would misread) or the platform's error.
+    std::int32_t start(const ForwarderConfig& config, const TargetEndpoint& target);
+    // Signals the tracked forwarder without waiting, then starts.
+    std::int32_t restart(const ForwarderConfig& config, const TargetEndpoint& target);
+
+    // Signals the tracked forwarder and empties the slot; noTrackedProcess when empty.
+    void stop();
+    // Like stopProcesses, without the list.
+    void stop(const std::string& host, std::int64_t port);
+    // Signals the tracked forwarder and every socat process holding a socket on the port
+    // (the listener and the children it forked for connections); returns the distinct pids,
+    // ascending. noTrackedProcess when nothing was stopped.
+    std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port);
+    // Signals every socat process on the port by pid, leaving the tracked slot alone.
+    std::vector<std::int32_t> stopExternalSocatProcesses(const std::string& host, std::int64_t port);
+
+    const std::filesystem::path& executableURL() const { return executableURL_; }
+
+private:
+    bool hasRunningTrackedProcess() const;
+    bool canTerminateExistingSocat(const std::string& host, std::int64_t port);
+    void waitForPortRelease(const std::string& host, std::int64_t port);
+    std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port,
+                                            bool includeTrackedProcess);
+    static std::vector<ListenerProcess> uniqueProcesses(const std::vector<ListenerProcess>& processes);
+
+    std::filesystem::path executableURL_;
+    std::shared_ptr<PortChecking> portChecker_;
+    std::shared_ptr<SocatProcessLaunching> processLauncher_;
+    std::shared_ptr<ListenerProbing> listenerProbe_;
+    std::shared_ptr<ProcessTerminating> processTerminator_;
+    Sleeper sleeper_;
+    std::shared_ptr<SocatProcess> trackedProcess_;
+};
+
+} // namespace BrevantCore
