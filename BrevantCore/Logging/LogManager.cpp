@@ -1,0 +1,254 @@
+#include "BrevantCore/Logging/LogManager.h"
+
+#include "BrevantCore/Support/AtomicFileWriter.h"
+#include "BrevantCore/Support/PrivateDirectory.h"
+#include "BrevantCore/Support/Utf8Decoder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace BrevantCore {
+
+namespace {
+
+constexpr mode_t logFileMode = 0600;
+constexpr std::size_t timestampLength = 19;
+constexpr std::size_t closingBracketIndex = timestampLength + 1;
+
+[[noreturn]] void fail(int error, const std::string& what, const std::filesystem::path& path)
+{
+    throw std::system_error(error, std::generic_category(), what + " " + path.string());
+}
+
+// Closes on every path; an error while closing changes nothing for the caller.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, "Cannot write", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string readFrom(int fd, off_t offset, std::size_t length, const std::filesystem::path& path)
+{
+    std::string bytes(length, '\0');
+    std::size_t filled = 0;
+    while (filled < length) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + filled, length - filled, offset + static_cast<off_t>(filled));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, "Cannot read", path);
+        }
+        if (got == 0) {
+            break; // the file shrank meanwhile
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Opens for reading; nothing when no file is there.
+std::optional<int> openForReading(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        fail(errno, "Cannot open", path);
+    }
+    return fd;
+}
+
+off_t sizeOf(int fd, const std::filesystem::path& path)
+{
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        fail(errno, "Cannot seek in", path);
+    }
+    return size;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int number(std::string_view digits)
+{
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+LogManager::LogManager(std::filesystem::path logURL, std::shared_ptr<TimeZone> timeZone)
+    : logURL_(std::move(logURL)), timeZone_(std::move(timeZone))
+{
+}
+
+void LogManager::ensureParentDirectoryExists() const
+{
+    PrivateDirectory::ensure(logURL_.parent_path());
+}
+
+std::string LogManager::timestamp(std::chrono::system_clock::time_point at) const
+{
+    const LocalDateTime wall = timeZone_->wallTime(std::chrono::floor<std::chrono::seconds>(at));
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", wall.year, wall.month, wall.day,
+                  wall.hour, wall.minute, wall.second);
+    return text;
+}
+
+void LogManager::append(const std::string& message, std::chrono::system_clock::time_point at)
+{
+    ensureParentDirectoryExists();
+    const std::string line = "[" + timestamp(at) + "] " + message + "\n";
+
+    const int fd = ::open(logURL_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            fail(errno, "Cannot open", logURL_);
+        }
+        // A new log is never seen half-written.
+        AtomicFileWriter::write(logURL_, line, logFileMode);
+        return;
+    }
+    const FileDescriptor file(fd);
+    writeAll(file.get(), line, logURL_);
+}
+
+std::string LogManager::readRecent(std::size_t maxBytes)
+{
+    const auto fd = openForReading(logURL_);
+    if (!fd) {
+        return {};
+    }
+    const FileDescriptor file(*fd);
+    const auto size = static_cast<std::uintmax_t>(sizeOf(file.get(), logURL_));
+    const std::uintmax_t start = size > maxBytes ? size - maxBytes : 0;
+    const std::string bytes =
+        readFrom(file.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start), logURL_);
+    return Utf8Decoder::repaired(bytes);
+}
+
+void LogManager::clear()
+{
+    ensureParentDirectoryExists();
+    AtomicFileWriter::write(logURL_, {}, logFileMode);
+}
+
+void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::time_point now)
+{
+    if (retentionDays < 0) {
+        return;
+    }
+    const auto cutoff = timeZone_->sameWallTimeDaysBefore(now, retentionDays);
+    if (!cutoff) {
+        return;
+    }
+    const auto fd = openForReading(logURL_);
+    if (!fd) {
+        return;
+    }
+    std::string text;
+    {
+        const FileDescriptor file(*fd);
+        text = readFrom(file.get(), 0, static_cast<std::size_t>(sizeOf(file.get(), logURL_)), logURL_);
+    }
+    if (!Utf8Decoder::isValid(text)) {
+        fail(EILSEQ, "Log is not valid UTF-8:", logURL_);
+    }
+
+    std::string kept;
+    kept.reserve(text.size());
+    bool first = true;
+    std::string_view rest = text;
+    while (true) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        const auto stamp = parseBracketTimestamp(line);
+        if (!stamp || *stamp >= *cutoff) {
+            if (!first) {
+                kept.push_back('\n');
+            }
+            kept.append(line);
+            first = false;
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    AtomicFileWriter::write(logURL_, kept, logFileMode);
+}
+
+std::optional<std::chrono::sys_seconds> LogManager::parseBracketTimestamp(std::string_view line) const
+{
+    // Every byte of a valid "[stamp]" is ASCII, so counting bytes here finds exactly the
+    // lines that counting characters would.
+    if (line.size() < closingBracketIndex + 1 || line.front() != '[' || line[closingBracketIndex] != ']') {
+        return std::nullopt;
+    }
+    const auto wall = parseTimestamp(line.substr(1, timestampLength));
+    if (!wall) {
+        return std::nullopt;
+    }
+    return timeZone_->instant(*wall);
+}
+
+std::optional<LocalDateTime> LogManager::parseTimestamp(std::string_view text) const
+{
+    // "yyyy-MM-dd HH:mm:ss": digits everywhere except the five separators.
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? !isDigit(text[i]) : text[i] != shape[i]) {
+            return std::nullopt;
+        }
+    }
+    const LocalDateTime wall{number(text.substr(0, 4)),  number(text.substr(5, 2)),
+                             number(text.substr(8, 2)),  number(text.substr(11, 2)),
+                             number(text.substr(14, 2)), number(text.substr(17, 2))};
+    using namespace std::chrono;
+    const year_month_day date{year{wall.year}, month{static_cast<unsigned>(wall.month)},
+                              day{static_cast<unsigned>(wall.day)}};
+    if (!date.ok() || wall.hour > 23 || wall.minute > 59 || wall.second > 59) {
+        return std::nullopt;
+    }
+    return wall;
+}
+
+} // namespace BrevantCore
