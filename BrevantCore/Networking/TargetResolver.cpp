@@ -1,0 +1,120 @@
+#include "BrevantCore/Networking/TargetResolver.h"
+
+#include "BrevantCore/Networking/CurlHttpClient.h"
+#include "BrevantCore/Networking/TargetResolverError.h"
+#include "BrevantCore/Networking/UriReference.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace BrevantCore {
+
+namespace {
+
+// White space and line breaks, ASCII and Unicode (as UTF-8), that surround a Location value
+// without being part of it.
+constexpr std::string_view kWhitespace[] = {" ",
+                                            "\t",
+                                            "\n",
+                                            "\v",
+                                            "\f",
+                                            "\r",
+                                            "\xC2\x85",
+                                            "\xC2\xA0",
+                                            "\xE1\x9A\x80",
+                                            "\xE2\x80\x80",
+                                            "\xE2\x80\x81",
+                                            "\xE2\x80\x82",
+                                            "\xE2\x80\x83",
+                                            "\xE2\x80\x84",
+                                            "\xE2\x80\x85",
+                                            "\xE2\x80\x86",
+                                            "\xE2\x80\x87",
+                                            "\xE2\x80\x88",
+                                            "\xE2\x80\x89",
+                                            "\xE2\x80\x8A",
+                                            "\xE2\x80\xA8",
+                                            "\xE2\x80\xA9",
+                                            "\xE2\x80\xAF",
+                                            "\xE2\x81\x9F",
+                                            "\xE3\x80\x80"};
+
+std::string_view trimmed(std::string_view text)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto space : kWhitespace) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                changed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                changed = true;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TargetResolver::TargetResolver(std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout)
+    : client_(client ? std::move(client) : std::make_shared<CurlHttpClient>()), timeout_(timeout)
+{
+}
+
+TargetEndpoint TargetResolver::resolve(const Url& discoveryURL)
+{
+    // no-cache asks every cache on the way to revalidate with the server, so that the answer
+    // is always the endpoint's current one.
+    const HttpRequest request{discoveryURL, {{"Cache-Control", "no-cache"}}, timeout_};
+    const HttpResponse response = client_->get(request);
+    if (!response.isHttp()) {
+        throw TargetResolverError::invalidHTTPResponse();
+    }
+    // Any status is accepted as long as the answer names a target.
+    const auto location = response.header("Location");
+    if (!location) {
+        throw TargetResolverError::missingLocation();
+    }
+    return parseLocation(*location);
+}
+
+void TargetResolver::cancelCurrentLookup()
+{
+    client_->cancelInFlight();
+}
+
+TargetEndpoint TargetResolver::parseLocation(const std::string& value)
+{
+    const auto reference = UriReference::parse(trimmed(value));
+    if (!reference) {
+        throw TargetResolverError::malformedLocation(value);
+    }
+    if (reference->scheme() != "http" && reference->scheme() != "https") {
+        throw TargetResolverError::unsupportedLocationScheme(reference->scheme());
+    }
+    const auto& authority = reference->authority();
+    if (!authority || !authority->port) {
+        throw TargetResolverError::malformedLocation(value);
+    }
+    std::int64_t port = 0;
+    const auto& digits = *authority->port;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), port).ec != std::errc()) {
+        throw TargetResolverError::malformedLocation(value);
+    }
+    // The host ends up on the forwarder's command line, so it is validated in the form the
+    // forwarder would see: escapes decoded, then held to a DNS name or an IP address.
+    const auto host = UriReference::percentDecoded(authority->host);
+    if (!host) {
+        throw TargetResolverError::malformedLocation(value);
+    }
+    try {
+        return TargetEndpoint(*host, port);
+    } catch (const TargetEndpoint::ValidationError& error) {
+        throw TargetResolverError::invalidTarget(error);
+    }
+}
+
+} // namespace BrevantCore
