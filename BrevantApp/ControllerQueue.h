@@ -3,6 +3,7 @@
 #include "BrevantCore/Service/ServiceSnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     const std::shared_ptr<BrevantCore::ServiceController>& controller() const { return controller_; }
 
 private:
-    void deliver(QObject* context, std::function<void()> continuation);
+    void deliver(const QPointer<QObject>& context, std::function<void()> continuation);
 
     std::shared_ptr<BrevantCore::ServiceController> controller_;
     // Lives on the UI thread and outlives the worker, so the worker can always post to it.

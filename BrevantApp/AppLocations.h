@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace BrevantApp {
+
+// Where Quorel keeps its files and finds its helper programs for the current user, following
+// the XDG base directories: the config under $XDG_CONFIG_HOME (else ~/.config), the service
+// log under $XDG_STATE_HOME (else ~/.local/state), the login entry in $XDG_CONFIG_HOME/autostart.
+struct AppLocations {
+    std::filesystem::path configFile;
+    std::filesystem::path logFile;
+    std::filesystem::path logsDirectory;
+    std::filesystem::path autostartDirectory;
+    std::filesystem::path lsofExecutable;
+    std::filesystem::path socatExecutable;
+
+    // The locations for the environment of this process. Without a home folder there is no
+    // place for the configuration at all: the program stops.
+    static AppLocations current();
+
+    // The forwarder executables in order of preference.
+    struct SocatCandidates {
+        // Shipped with the application: used when present, without asking for the exec bit.
+        std::filesystem::path bundled;
+        // Used when the current user may execute them.
+        std::vector<std::filesystem::path> installed;
+        // Used when nothing else matches, untested; launching then fails with its own error.
+        std::filesystem::path fallback;
+
+        // <prefix>/share/brevant/bin/socat next to the running executable, /usr/local/bin/socat,
+        // then /usr/bin/socat.
+        static SocatCandidates standard();
+    };
+    static std::filesystem::path
+    resolveSocatURL(const SocatCandidates& candidates = SocatCandidates::standard());
+
+    // /usr/sbin/lsof where it is executable, else /usr/bin/lsof (Debian installs it there).
+    static std::filesystem::path resolveLsof();
+
+    // The running program's own file (/proc/self/exe).
+    static std::filesystem::path runningExecutable();
+};
+
+} // namespace BrevantApp
