@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BrevantCore/Process/ProcessTerminating.h"
+
+#include <cstdint>
+#include <map>
+#include <system_error>
+#include <vector>
+
+namespace BrevantTest {
+
+// Records the pids it is asked to terminate; a pid listed in `refusals` raises
+// std::system_error with that errno instead (after being recorded).
+class FakeProcessTerminator : public BrevantCore::ProcessTerminating {
+public:
+    void terminate(std::int32_t processIdentifier) override
+    {
+        calls.push_back(processIdentifier);
+        if (const auto refusal = refusals.find(processIdentifier); refusal != refusals.end()) {
+            throw std::system_error(refusal->second, std::generic_category(), "kill");
+        }
+    }
+
+    std::map<std::int32_t, int> refusals;
+    std::vector<std::int32_t> calls;
+};
+
+} // namespace BrevantTest

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "BrevantCore/Process/SocatProcess.h"
+
+#include <cstdint>
+
+namespace BrevantTest {
+
+// A launched forwarder that exists only in memory. `running` is set by the test (or by
+// terminate() when `exitsOnTerminate`); terminate() calls are counted.
+class FakeSocatProcess : public BrevantCore::SocatProcess {
+public:
+    explicit FakeSocatProcess(std::int32_t pid) : pid_(pid) {}
+
+    bool isRunning() override { return running; }
+    std::int32_t processIdentifier() const override { return pid_; }
+    void terminate() override
+    {
+        ++terminateCalls;
+        if (exitsOnTerminate) {
+            running = false;
+        }
+    }
+
+    bool running = true;
+    bool exitsOnTerminate = true;
+    int terminateCalls = 0;
+
+private:
+    std::int32_t pid_;
+};
+
+} // namespace BrevantTest
