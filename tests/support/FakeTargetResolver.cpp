@@ -66,10 +66,12 @@ BrevantCore::TargetEndpoint FakeTargetResolver::resolve(const BrevantCore::Url& 
     if (answers_.empty()) {
         throw std::runtime_error("no scripted answer");
     }
-    const Answer current = answers_.front();
-    if (answers_.size() > 1) {
+    // The answer given last stays in front, to be repeated, until a newer one is scripted.
+    if (frontGiven_ && answers_.size() > 1) {
         answers_.pop_front();
     }
+    frontGiven_ = true;
+    const Answer current = answers_.front();
     if (const auto* error = std::get_if<std::exception_ptr>(&current)) {
         std::rethrow_exception(*error);
     }

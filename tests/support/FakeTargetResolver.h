@@ -14,7 +14,7 @@
 namespace BrevantTest {
 
 // A target resolver with scripted answers, for controller tests. Each lookup takes the next
-// scripted answer; the last one keeps being given once the script runs out. Lookups can be
+// scripted answer; the last one keeps being given until a newer one is scripted. Lookups can be
 // held until released (a slow discovery server); cancelCurrentLookup ends a held lookup
 // with a "lookup cancelled" error, as the real client's cancellation does.
 class FakeTargetResolver final : public BrevantCore::DynamicTargetResolving {
@@ -46,6 +46,7 @@ private:
     std::condition_variable changed_;
     std::deque<Answer> answers_;
     std::vector<std::string> urls_;
+    bool frontGiven_ = false;
     bool holding_ = false;
     int cancelGeneration_ = 0;
 };

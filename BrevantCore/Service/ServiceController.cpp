@@ -1,0 +1,255 @@
+#include "BrevantCore/Service/ServiceController.h"
+
+#include "BrevantCore/Process/SocatManagerError.h"
+#include "BrevantCore/Support/BrevantError.h"
+
+namespace BrevantCore {
+
+namespace {
+
+std::string endpointText(const TargetEndpoint& target)
+{
+    return target.host() + ":" + std::to_string(target.port());
+}
+
+std::string joinedPids(const std::vector<std::int32_t>& pids)
+{
+    std::string text;
+    for (const auto pid : pids) {
+        if (!text.empty()) {
+            text += ",";
+        }
+        text += std::to_string(pid);
+    }
+    return text;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) {
+        return;
+    }
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+} // namespace
+
+ServiceController::ServiceController(std::shared_ptr<ConfigStore> configStore,
+                                     std::shared_ptr<LogManager> logManager,
+                                     std::shared_ptr<DynamicTargetResolving> targetResolver,
+                                     std::shared_ptr<SocatManager> socatManager, Clock clock)
+    : configStore_(std::move(configStore)), logManager_(std::move(logManager)),
+      targetResolver_(std::move(targetResolver)), socatManager_(std::move(socatManager)),
+      clock_(std::move(clock))
+{
+}
+
+ServiceSnapshot ServiceController::load()
+{
+    return load(false);
+}
+
+ServiceSnapshot ServiceController::load(bool startIfConfigured)
+{
+    try {
+        config_ = configStore_->load();
+        config_.recordListenPorts({config_.listenPort});
+    } catch (...) {
+        lastError_ = describeFailure();
+        log("ERROR: Failed to load configuration: " + *lastError_);
+        return snapshot();
+    }
+    currentTarget_ = config_.target;
+    lastError_.reset();
+    log("Configuration loaded");
+    updateRuntimeStatus(probeListener());
+
+    if (startIfConfigured && config_.autoStart && !probeListener().isSocat()) {
+        log("Auto start enabled: starting forwarding service");
+        return start();
+    }
+    return snapshot();
+}
+
+ServiceSnapshot ServiceController::start()
+{
+    const auto runtime = probeListener();
+    // A foreign forwarder does not skip the start: the manager replaces it with our own.
+    if (isStartInProgress_ || runtime.kind() == SocatRuntimeStatus::Case::trackedSocat) {
+        status_ = ServiceStatus::running;
+        lastError_.reset();
+        log("Start skipped: socat already running");
+        return snapshot();
+    }
+
+    isStartInProgress_ = true;
+    status_ = ServiceStatus::starting;
+    try {
+        const auto target = resolveTargetWithFallbackLog("Start");
+        adoptTarget(target);
+        const auto pid = socatManager_->start(config_, target);
+        status_ = ServiceStatus::running;
+        lastError_.reset();
+        log("socat started [PID=" + std::to_string(pid) + "]: " + config_.listenHost + ":" +
+            std::to_string(config_.listenPort) + " -> " + endpointText(target));
+    } catch (const SocatManagerError& error) {
+        if (error.kind() == SocatManagerError::Case::processAlreadyRunning) {
+            status_ = ServiceStatus::running;
+            lastError_.reset();
+            log("Start skipped: socat already running");
+        } else {
+            status_ = ServiceStatus::failed;
+            lastError_ = describeFailure();
+            log("ERROR: Failed to start service: " + *lastError_);
+        }
+    } catch (...) {
+        status_ = ServiceStatus::failed;
+        lastError_ = describeFailure();
+        log("ERROR: Failed to start service: " + *lastError_);
+    }
+    auto result = snapshot();
+    isStartInProgress_ = false;
+    return result;
+}
+
+ServiceSnapshot ServiceController::stop()
+{
+    status_ = ServiceStatus::stopping;
+    try {
+        const auto pids = socatManager_->stopProcesses(config_.listenHost, config_.listenPort);
+        status_ = ServiceStatus::stopped;
+        lastError_.reset();
+        log("socat stopped [PID=" + joinedPids(pids) + "]");
+    } catch (const SocatManagerError& error) {
+        if (error.kind() == SocatManagerError::Case::noTrackedProcess) {
+            status_ = ServiceStatus::stopped;
+            lastError_.reset();
+            log("socat already stopped");
+        } else {
+            status_ = ServiceStatus::failed;
+            lastError_ = describeFailure();
+            log("ERROR: Failed to stop service: " + *lastError_);
+        }
+    } catch (...) {
+        status_ = ServiceStatus::failed;
+        lastError_ = describeFailure();
+        log("ERROR: Failed to stop service: " + *lastError_);
+    }
+    return snapshot();
+}
+
+ServiceSnapshot ServiceController::restart()
+{
+    stop();
+    return start();
+}
+
+void ServiceController::cancelCurrentLookup()
+{
+    targetResolver_->cancelCurrentLookup();
+}
+
+ServiceSnapshot ServiceController::snapshot()
+{
+    const auto runtime = probeListener();
+    return ServiceSnapshot{
+        status_, config_, currentTarget_, lastCheckAt_, lastError_, runtime.processIdentifier(), runtime};
+}
+
+SocatRuntimeStatus ServiceController::probeListener()
+{
+    try {
+        return socatManager_->runtimeStatus(config_.listenHost, config_.listenPort);
+    } catch (...) {
+        // Nobody can be named on the port, so for the service state nobody listens.
+        return SocatRuntimeStatus::notListening();
+    }
+}
+
+void ServiceController::updateRuntimeStatus(const SocatRuntimeStatus& runtime)
+{
+    switch (runtime.kind()) {
+    case SocatRuntimeStatus::Case::trackedSocat:
+    case SocatRuntimeStatus::Case::externalSocat:
+        status_ = ServiceStatus::running;
+        break;
+    case SocatRuntimeStatus::Case::occupiedByUnknownProcess:
+        status_ = ServiceStatus::failed;
+        lastError_ = "本地端口被 " + runtime.name() + " 占用 [PID=" + std::to_string(runtime.pid()) + "]";
+        break;
+    case SocatRuntimeStatus::Case::notListening:
+        if (status_ == ServiceStatus::running) {
+            status_ = ServiceStatus::stopped;
+        }
+        break;
+    }
+}
+
+TargetEndpoint ServiceController::resolveTargetWithFallbackLog(const std::string& context)
+{
+    try {
+        return targetResolver_->resolve(config_.discoveryURL);
+    } catch (...) {
+        if (!config_.target) {
+            throw;
+        }
+        log("WARNING: " + context + " dynamic target lookup failed from " +
+            config_.discoveryURL.redactedString() + ": " + describeFailure() + "; using cached target " +
+            endpointText(*config_.target));
+        return *config_.target;
+    }
+}
+
+void ServiceController::logTargetChange(const std::optional<TargetEndpoint>& oldTarget,
+                                        const TargetEndpoint& newTarget)
+{
+    if (oldTarget) {
+        log("Target changed: " + endpointText(*oldTarget) + " -> " + endpointText(newTarget) +
+            "; restarting forwarding service");
+    }
+}
+
+void ServiceController::adoptTarget(const TargetEndpoint& target)
+{
+    currentTarget_ = target;
+    config_.target = target;
+    config_.recordListenPorts({config_.listenPort});
+    try {
+        configStore_->save(config_);
+    } catch (...) {
+        // The target stays in use for this run; the next resolution writes it again.
+    }
+}
+
+void ServiceController::log(const std::string& message)
+{
+    try {
+        logManager_->append(message, clock_());
+    } catch (...) {
+        // A log line that cannot be written never changes what the operation does.
+    }
+}
+
+std::string ServiceController::describeFailure() const
+{
+    auto text = describeCurrentException();
+    const auto& url = config_.discoveryURL;
+    if (url.hasUserInfo()) {
+        // HTTP client errors may quote the request URL; the user information must not reach
+        // the log or the window. Cover the whole URL first, then a bare "user:password@".
+        const auto& absolute = url.absoluteString();
+        const auto redacted = url.redactedString();
+        replaceAll(text, absolute, redacted);
+        const auto authorityStart = absolute.find("://");
+        if (redacted != absolute && authorityStart != std::string::npos) {
+            // redactedString() puts "***" where the user information was.
+            const auto userInfoLength = absolute.size() + 3 - redacted.size();
+            replaceAll(text, absolute.substr(authorityStart + 3, userInfoLength + 1), "***@");
+        }
+    }
+    return text;
+}
+
+} // namespace BrevantCore

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "BrevantCore/Config/ConfigStore.h"
+#include "BrevantCore/Logging/LogManager.h"
+#include "BrevantCore/Models/ForwarderConfig.h"
+#include "BrevantCore/Models/ServiceStatus.h"
+#include "BrevantCore/Models/TargetEndpoint.h"
+#include "BrevantCore/Networking/DynamicTargetResolving.h"
+#include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Process/SocatRuntimeStatus.h"
+#include "BrevantCore/Service/ServiceSnapshot.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace BrevantCore {
+
+// The single place that decides what happens to the forwarding service: it keeps the
+// working configuration and the service state, resolves the remote target, starts, stops
+// and checks the forwarder, persists the configuration and writes every event to the
+// service log. No operation raises: failures become the status, lastError and an
+// "ERROR: " log line, and every operation but readLogs returns the snapshot taken at its end.
+//
+// Synchronous and not thread-safe: all operations are run one at a time by a SerialExecutor.
+// A target lookup blocks the operation that waits for it; only cancelCurrentLookup may be
+// called from another thread meanwhile.
+class ServiceController {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    ServiceController(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<LogManager> logManager,
+                      std::shared_ptr<DynamicTargetResolving> targetResolver,
+                      std::shared_ptr<SocatManager> socatManager,
+                      Clock clock = std::chrono::system_clock::now);
+    ServiceController(const ServiceController&) = delete;
+    ServiceController& operator=(const ServiceController&) = delete;
+
+    ServiceSnapshot load();
+    // Loads (or creates) the configuration; with startIfConfigured and autoStart set, starts
+    // forwarding unless a forwarder already listens.
+    ServiceSnapshot load(bool startIfConfigured);
+    // Persists an edited configuration and restarts a running forwarder when the listen
+    // address, discovery URL or target changed.
+    ServiceSnapshot saveConfig(const ForwarderConfig& newConfig);
+    // The user's check: re-resolves the target, restarts on a moved target, logs the result.
+    ServiceSnapshot checkNow();
+    // Re-reads who listens on the local port; logs nothing.
+    ServiceSnapshot refreshRuntimeStatus();
+    // The periodic check: like checkNow, and also starts a forwarder that has gone missing.
+    ServiceSnapshot healthCheck();
+    ServiceSnapshot start();
+    ServiceSnapshot stop();
+    ServiceSnapshot restart();
+    // The newest 512 KiB of the service log; empty when it cannot be read.
+    std::string readLogs();
+    ServiceSnapshot clearLogs();
+
+    // Thread-safe: ends a target lookup in flight (quitting must not wait for a hung server).
+    void cancelCurrentLookup();
+
+    static constexpr std::size_t logReadLimit = 524288;
+
+private:
+    ServiceSnapshot snapshot();
+    SocatRuntimeStatus probeListener();
+    void updateRuntimeStatus(const SocatRuntimeStatus& runtime);
+    TargetEndpoint resolveTargetWithFallbackLog(const std::string& context);
+    void logTargetChange(const std::optional<TargetEndpoint>& oldTarget, const TargetEndpoint& newTarget);
+    std::string checkResultLogLine();
+    ServiceSnapshot restartAfterConfigChange(const ForwarderConfig& oldConfig);
+    static bool requiresSocatRestart(const ForwarderConfig& oldConfig, const ForwarderConfig& newConfig);
+    // Stores a freshly resolved target as the one in use and persists it (a failed write is
+    // ignored); raises when the listen port cannot be recorded.
+    void adoptTarget(const TargetEndpoint& target);
+
+    void log(const std::string& message);
+    // The description of the exception being handled, without the discovery URL's credentials.
+    std::string describeFailure() const;
+
+    std::shared_ptr<ConfigStore> configStore_;
+    std::shared_ptr<LogManager> logManager_;
+    std::shared_ptr<DynamicTargetResolving> targetResolver_;
+    std::shared_ptr<SocatManager> socatManager_;
+    Clock clock_;
+
+    ForwarderConfig config_ = ForwarderConfig::defaults();
+    ServiceStatus status_ = ServiceStatus::stopped;
+    std::optional<TargetEndpoint> currentTarget_;
+    std::optional<std::chrono::system_clock::time_point> lastCheckAt_;
+    std::optional<std::string> lastError_;
+    bool isStartInProgress_ = false;
+};
+
+} // namespace BrevantCore

@@ -1,0 +1,106 @@
+// The checks of ServiceController: the user's check, the periodic health check and the quiet
+// re-reading of the listener.
+#include "BrevantCore/Service/ServiceController.h"
+
+namespace BrevantCore {
+
+namespace {
+
+std::string endpointText(const TargetEndpoint& target)
+{
+    return target.host() + ":" + std::to_string(target.port());
+}
+
+} // namespace
+
+ServiceSnapshot ServiceController::refreshRuntimeStatus()
+{
+    updateRuntimeStatus(probeListener());
+    return snapshot();
+}
+
+ServiceSnapshot ServiceController::checkNow()
+{
+    status_ = ServiceStatus::checking;
+    lastCheckAt_ = clock_();
+    const auto runtime = probeListener();
+    updateRuntimeStatus(runtime);
+
+    bool targetMoved = false;
+    std::optional<TargetEndpoint> previous;
+    TargetEndpoint target("0.0.0.0", 1);
+    try {
+        target = resolveTargetWithFallbackLog("Check");
+        // Read only now: the cached target is what the forwarder was started on.
+        previous = config_.target;
+        adoptTarget(target);
+        lastError_.reset();
+        log("Resolved target: " + endpointText(target));
+        targetMoved = previous && *previous != target && runtime.isSocat();
+    } catch (...) {
+        lastError_ = describeFailure();
+        status_ = ServiceStatus::failed;
+        log("ERROR: Target resolution failed: " + *lastError_);
+        log(checkResultLogLine());
+        return snapshot();
+    }
+
+    if (targetMoved) {
+        logTargetChange(previous, target);
+        stop();
+        return start();
+    }
+    if (status_ == ServiceStatus::checking) {
+        status_ = probeListener().isSocat() ? ServiceStatus::running : ServiceStatus::stopped;
+    }
+    log(checkResultLogLine());
+    return snapshot();
+}
+
+ServiceSnapshot ServiceController::healthCheck()
+{
+    lastCheckAt_ = clock_();
+    const auto runtime = probeListener();
+    updateRuntimeStatus(runtime);
+
+    std::optional<TargetEndpoint> previous;
+    TargetEndpoint target("0.0.0.0", 1);
+    try {
+        target = resolveTargetWithFallbackLog("Health check");
+        previous = config_.target;
+        adoptTarget(target);
+        lastError_.reset();
+    } catch (...) {
+        status_ = ServiceStatus::failed;
+        lastError_ = describeFailure();
+        log("ERROR: Health check failed: " + *lastError_);
+        return snapshot();
+    }
+
+    if (previous) {
+        if (*previous != target && runtime.isSocat()) {
+            logTargetChange(previous, target);
+            stop();
+            return start();
+        }
+        // A stop asked for by the user and a vanished listener look the same here: while a
+        // target is known, the service is meant to be forwarding.
+        if (status_ == ServiceStatus::stopped) {
+            log("Health check restarting missing listener");
+            return start();
+        }
+    }
+    log("Health check passed");
+    return snapshot();
+}
+
+std::string ServiceController::checkResultLogLine()
+{
+    const auto runtime = probeListener();
+    const auto pid = runtime.processIdentifier();
+    return "Check result: status=" + serviceStatusName(status_) + ", listener=" + config_.listenHost + ":" +
+           std::to_string(config_.listenPort) + ", socat=" + runtime.logText() +
+           ", pid=" + (pid ? std::to_string(*pid) : std::string("none"));
+}
+
+} // namespace BrevantCore

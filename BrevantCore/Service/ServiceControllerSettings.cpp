@@ -1,0 +1,104 @@
+// The operations of ServiceController behind the settings and logs pages.
+#include "BrevantCore/Service/ServiceController.h"
+
+#include "BrevantCore/Process/SocatManagerError.h"
+
+namespace BrevantCore {
+
+namespace {
+
+std::string joinedPids(const std::vector<std::int32_t>& pids)
+{
+    std::string text;
+    for (const auto pid : pids) {
+        if (!text.empty()) {
+            text += ",";
+        }
+        text += std::to_string(pid);
+    }
+    return text;
+}
+
+} // namespace
+
+ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
+{
+    const auto old = config_;
+    const bool wasRunning = probeListener().isSocat();
+
+    auto updated = newConfig;
+    try {
+        auto ports = old.recentListenPorts;
+        ports.push_back(old.listenPort);
+        ports.push_back(newConfig.listenPort);
+        updated.recordListenPorts(ports);
+        configStore_->save(updated);
+    } catch (...) {
+        lastError_ = describeFailure();
+        log("ERROR: Failed to save configuration: " + *lastError_);
+        return snapshot();
+    }
+
+    config_ = updated;
+    currentTarget_ = updated.target;
+    lastError_.reset();
+    log("Configuration saved");
+    if (wasRunning && requiresSocatRestart(old, newConfig)) {
+        log("Configuration changed while running: restarting socat");
+        return restartAfterConfigChange(old);
+    }
+    return snapshot();
+}
+
+bool ServiceController::requiresSocatRestart(const ForwarderConfig& oldConfig,
+                                             const ForwarderConfig& newConfig)
+{
+    return oldConfig.listenHost != newConfig.listenHost || oldConfig.listenPort != newConfig.listenPort ||
+           !(oldConfig.discoveryURL == newConfig.discoveryURL) || oldConfig.target != newConfig.target;
+}
+
+ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfig& oldConfig)
+{
+    status_ = ServiceStatus::stopping;
+    try {
+        // The running forwarder listens where the old configuration said.
+        const auto pids = socatManager_->stopProcesses(oldConfig.listenHost, oldConfig.listenPort);
+        log("socat stopped for configuration change [PID=" + joinedPids(pids) + "]");
+    } catch (const SocatManagerError& error) {
+        if (error.kind() != SocatManagerError::Case::noTrackedProcess) {
+            status_ = ServiceStatus::failed;
+            lastError_ = describeFailure();
+            log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
+            return snapshot();
+        }
+        log("socat already stopped for configuration change");
+    } catch (...) {
+        status_ = ServiceStatus::failed;
+        lastError_ = describeFailure();
+        log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
+        return snapshot();
+    }
+    return start();
+}
+
+std::string ServiceController::readLogs()
+{
+    try {
+        return logManager_->readRecent(logReadLimit);
+    } catch (...) {
+        return {};
+    }
+}
+
+ServiceSnapshot ServiceController::clearLogs()
+{
+    try {
+        logManager_->clear();
+        lastError_.reset();
+    } catch (...) {
+        lastError_ = describeFailure();
+    }
+    return snapshot();
+}
+
+} // namespace BrevantCore
