@@ -1,0 +1,39 @@
+#include "BrevantApp/DefaultServiceGraph.h"
+
+#include "BrevantCore/Config/ConfigStore.h"
+#include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
+#include "BrevantCore/Logging/LogManager.h"
+#include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/LsofListenerProbe.h"
+#include "BrevantCore/Process/NetworkPortChecker.h"
+#include "BrevantCore/Process/PosixProcessTerminator.h"
+#include "BrevantCore/Process/PosixSocatProcessLauncher.h"
+#include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+namespace BrevantApp {
+
+using namespace BrevantCore;
+
+std::shared_ptr<ServiceController> DefaultServiceGraph::makeController(const AppLocations& locations)
+{
+    auto configStore = std::make_shared<ConfigStore>(locations.configFile);
+    auto logManager = std::make_shared<LogManager>(locations.logFile);
+    auto targetResolver = std::make_shared<TargetResolver>();
+    auto socatManager =
+        std::make_shared<SocatManager>(locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
+                                       std::make_shared<PosixSocatProcessLauncher>(),
+                                       std::make_shared<LsofListenerProbe>(locations.lsofExecutable),
+                                       std::make_shared<PosixProcessTerminator>());
+    return std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
+                                               std::move(targetResolver), std::move(socatManager));
+}
+
+std::shared_ptr<LaunchAgentManager> DefaultServiceGraph::makeLaunchAgentManager(const AppLocations& locations)
+{
+    return std::make_shared<LaunchAgentManager>(locations.autostartDirectory,
+                                                LaunchAgentManager::defaultLabel,
+                                                [] { return AppLocations::runningExecutable(); });
+}
+
+} // namespace BrevantApp
