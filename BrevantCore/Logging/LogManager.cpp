@@ -176,10 +176,14 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
     if (retentionDays < 0) {
         return;
     }
-    const auto cutoff = timeZone_->sameWallTimeDaysBefore(now, retentionDays);
-    if (!cutoff) {
+    const auto preciseCutoff = timeZone_->sameWallTimeDaysBefore(now, retentionDays);
+    if (!preciseCutoff) {
         return;
     }
+    // Line stamps are whole seconds and may lie centuries away; comparing in seconds keeps
+    // them from overflowing the clock's nanosecond range. For whole seconds, "before the
+    // cutoff" and "before the cutoff rounded up" are the same test.
+    const auto cutoff = std::chrono::ceil<std::chrono::seconds>(*preciseCutoff);
     const auto fd = openForReading(logURL_);
     if (!fd) {
         return;
@@ -201,7 +205,7 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         const auto stamp = parseBracketTimestamp(line);
-        if (!stamp || *stamp >= *cutoff) {
+        if (!stamp || *stamp >= cutoff) {
             if (!first) {
                 kept.push_back('\n');
             }

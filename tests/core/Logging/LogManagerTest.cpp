@@ -265,6 +265,21 @@ TEST_F(LogManagerTest, PruneDropsOnlyDatedLinesBeforeTheCutoff)
     EXPECT_EQ(modeOf(logPath), 0600u);
 }
 
+TEST_F(LogManagerTest, PruneHandlesStampsFarOutsideTheClockRange)
+{
+    // Stamps beyond the year 2262 do not fit the clock's nanoseconds; they must still compare.
+    writeFile(logPath, "[4617-02-01 06:05:02] far future\n[1000-01-01 00:00:00] far past\n");
+    log.prune(7, utc(2025, 3, 10, 11, 0, 0));
+    EXPECT_EQ(readFile(logPath), "[4617-02-01 06:05:02] far future\n");
+}
+
+TEST_F(LogManagerTest, PruneComparesWholeSecondStampsWithAFractionalCutoff)
+{
+    writeFile(logPath, "[2025-03-03 12:00:00] just before\n[2025-03-03 12:00:01] just after\n");
+    log.prune(7, utc(2025, 3, 10, 11, 0, 0) + std::chrono::milliseconds(500));
+    EXPECT_EQ(readFile(logPath), "[2025-03-03 12:00:01] just after\n");
+}
+
 TEST_F(LogManagerTest, PruneKeepsAMissingFinalLineFeedMissingAndAcceptsZeroDays)
 {
     writeFile(logPath, "[2025-03-10 11:59:59] before now\n[2025-03-10 12:00:00] now");
