@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 
 namespace BrevantCore {
@@ -12,11 +13,15 @@ PosixSocatProcess::~PosixSocatProcess()
     std::lock_guard lock(mutex_);
     if (pollLocked()) {
         const pid_t pid = pid_;
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        try {
+            std::thread([pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the child is left to be collected when the application ends.
+        }
     }
 }
 

@@ -89,13 +89,17 @@ pid_t PosixSpawner::spawn(const std::filesystem::path& executable, const std::ve
                           int standardOutput, int standardError)
 {
     FileActions actions;
+    int rc = 0;
     if (standardOutput >= 0) {
-        posix_spawn_file_actions_adddup2(actions.get(), standardOutput, STDOUT_FILENO);
+        rc = posix_spawn_file_actions_adddup2(actions.get(), standardOutput, STDOUT_FILENO);
     }
-    if (standardError >= 0) {
-        posix_spawn_file_actions_adddup2(actions.get(), standardError, STDERR_FILENO);
+    if (rc == 0 && standardError >= 0) {
+        rc = posix_spawn_file_actions_adddup2(actions.get(), standardError, STDERR_FILENO);
     }
-    if (int rc = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1); rc != 0) {
+    if (rc == 0) {
+        rc = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+    }
+    if (rc != 0) {
         fail(rc, "cannot prepare launch of", executable);
     }
 
@@ -124,8 +128,8 @@ pid_t PosixSpawner::spawn(const std::filesystem::path& executable, const std::ve
     pid_t pid = 0;
     // glibc reports a failed exec (missing file, no execute permission) as the result and
     // has already reaped that child, so nothing is left behind.
-    if (int rc = posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), environ);
-        rc != 0) {
+    rc = posix_spawn(&pid, path.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    if (rc != 0) {
         fail(rc, "cannot launch", executable);
     }
     return pid;
