@@ -11,7 +11,8 @@ using BrevantCore::TargetEndpoint;
 using BrevantTest::ControllerHarness;
 using Lines = std::vector<std::string>;
 
-enum class Running { nothing, own, foreignSocat };
+// foreignListenerOnly: lsof names a socat listener, but it is gone by the time the stop looks.
+enum class Running { nothing, own, foreignSocat, foreignListenerOnly };
 
 struct SaveCase {
     std::string name;
@@ -35,9 +36,11 @@ TEST_P(SaveConfigTest, RestartsOnlyARunningForwarderWhoseSettingsChanged)
     resolver->answer("192.0.2.10", 3260);
     if (row.running == Running::own) {
         ASSERT_EQ(controller->start().status, ServiceStatus::running);
-    } else if (row.running == Running::foreignSocat) {
+    } else if (row.running != Running::nothing) {
         probe->listenerAnswer = BrevantCore::ListenerProcess{"socat", 777};
-        probe->processesAnswer = {BrevantCore::ListenerProcess{"socat", 777}};
+        if (row.running == Running::foreignSocat) {
+            probe->processesAnswer = {BrevantCore::ListenerProcess{"socat", 777}};
+        }
     }
     std::filesystem::remove(logFile);
     auto edited = config();
@@ -63,30 +66,41 @@ const std::string restarting = "Configuration changed while running: restarting 
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SaveConfigTest,
-    testing::Values(SaveCase{"IntervalOnlyWhileRunning",
-                             Running::own,
-                             [](ForwarderConfig& value) { value.checkIntervalSeconds = 15; },
-                             {},
-                             1},
-                    SaveCase{"NewPortWhileRunning",
-                             Running::own,
-                             [](ForwarderConfig& value) { value.listenPort = 18090; },
-                             {restarting, "socat stopped for configuration change [PID=4000]",
-                              "socat started [PID=4001]: 127.0.0.1:18090 -> 192.0.2.10:3260"},
-                             2},
-                    SaveCase{"NewPortWhileStopped",
-                             Running::nothing,
-                             [](ForwarderConfig& value) { value.listenPort = 18090; },
-                             {},
-                             0},
-                    SaveCase{"NewDiscoveryURLWhileAForeignForwarderRuns",
-                             Running::foreignSocat,
-                             [](ForwarderConfig& value) {
-                                 value.discoveryURL = BrevantTest::url("http://other.test/t");
-                             },
-                             {restarting, "socat stopped for configuration change [PID=777]",
-                              "socat started [PID=4000]: 127.0.0.1:18082 -> 192.0.2.10:3260"},
-                             1}),
+    testing::Values(
+        SaveCase{"IntervalOnlyWhileRunning",
+                 Running::own,
+                 [](ForwarderConfig& value) { value.checkIntervalSeconds = 15; },
+                 {},
+                 1},
+        SaveCase{"NewPortWhileRunning",
+                 Running::own,
+                 [](ForwarderConfig& value) { value.listenPort = 18090; },
+                 {restarting, "socat stopped for configuration change [PID=4000]",
+                  "socat started [PID=4001]: 127.0.0.1:18090 -> 192.0.2.10:3260"},
+                 2},
+        SaveCase{"NewPortWhileStopped",
+                 Running::nothing,
+                 [](ForwarderConfig& value) { value.listenPort = 18090; },
+                 {},
+                 0},
+        SaveCase{"NewDiscoveryURLWhileAForeignForwarderRuns",
+                 Running::foreignSocat,
+                 [](ForwarderConfig& value) { value.discoveryURL = BrevantTest::url("http://other.test/t"); },
+                 {restarting, "socat stopped for configuration change [PID=777]",
+                  "socat started [PID=4000]: 127.0.0.1:18082 -> 192.0.2.10:3260"},
+                 1},
+        SaveCase{"NewTargetWhileRunning",
+                 Running::own,
+                 [](ForwarderConfig& value) { value.target = TargetEndpoint("192.0.2.30", 3262); },
+                 {restarting, "socat stopped for configuration change [PID=4000]",
+                  "socat started [PID=4001]: 127.0.0.1:18082 -> 192.0.2.10:3260"},
+                 2},
+        SaveCase{"ForwarderGoneBeforeTheStop",
+                 Running::foreignListenerOnly,
+                 [](ForwarderConfig& value) { value.listenPort = 18090; },
+                 {restarting, "socat already stopped for configuration change",
+                  "socat started [PID=4000]: 127.0.0.1:18090 -> 192.0.2.10:3260"},
+                 1}),
     [](const testing::TestParamInfo<SaveCase>& row) { return row.param.name; });
 
 TEST(ServiceControllerSettingsTest, InvalidListenPortChangesNothing)
