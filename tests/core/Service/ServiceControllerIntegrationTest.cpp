@@ -1,0 +1,180 @@
+// The controller on the real forwarder layer and the real target lookup: socat, lsof,
+// connect probes, posix_spawn and kill, and libcurl against a discovery server on loopback.
+
+#include "BrevantCore/Config/ConfigStore.h"
+#include "BrevantCore/Logging/LogManager.h"
+#include "BrevantCore/Networking/CurlHttpClient.h"
+#include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/LsofListenerProbe.h"
+#include "BrevantCore/Process/NetworkPortChecker.h"
+#include "BrevantCore/Process/PosixProcessTerminator.h"
+#include "BrevantCore/Process/PosixSocatProcessLauncher.h"
+#include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+#include "support/LoopbackAddress.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/SystemTools.h"
+#include "support/TcpClient.h"
+#include "support/TcpEchoServer.h"
+#include "support/TempDir.h"
+#include "support/WaitUntil.h"
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace BrevantCore;
+using BrevantTest::LoopbackAddress;
+using BrevantTest::SystemTools;
+using BrevantTest::TcpClient;
+using BrevantTest::waitUntil;
+using namespace std::chrono_literals;
+
+class ServiceControllerIntegrationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SystemTools::socat() || !SystemTools::lsof()) {
+            GTEST_SKIP() << "needs socat and lsof";
+        }
+        discovery.redirectTo(firstTarget.host(), firstTarget.port());
+
+        auto manager =
+            std::make_shared<SocatManager>(*SystemTools::socat(), std::make_shared<NetworkPortChecker>(),
+                                           std::make_shared<PosixSocatProcessLauncher>(),
+                                           std::make_shared<LsofListenerProbe>(*SystemTools::lsof()),
+                                           std::make_shared<PosixProcessTerminator>());
+        auto store = std::make_shared<ConfigStore>(home / "config.json");
+        auto config = ForwarderConfig::defaults();
+        config.listenPort = LoopbackAddress::unusedPort();
+        config.discoveryURL = Url::parse(discovery.url("/iscsi")).value();
+        store->save(config);
+
+        controller = std::make_shared<ServiceController>(
+            store, std::make_shared<LogManager>(logFile),
+            std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>()), manager);
+        ASSERT_EQ(controller->load().lastError, std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (controller) {
+            // Every forwarder this test started goes with it.
+            EXPECT_EQ(controller->stop().status, ServiceStatus::stopped) << logText();
+        }
+    }
+
+    std::string logText() const
+    {
+        std::ifstream in(logFile);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A connection through the forwarder on `port` once it accepts, after a line sent
+    // through it came back; nothing when either does not happen.
+    static std::unique_ptr<TcpClient> echoingConnection(std::uint16_t port)
+    {
+        std::unique_ptr<TcpClient> client;
+        waitUntil(
+            [&] {
+                try {
+                    client = std::make_unique<TcpClient>("127.0.0.1", port);
+                    return true;
+                } catch (const std::system_error&) {
+                    return false;
+                }
+            },
+            10s);
+        if (!client) {
+            return nullptr;
+        }
+        client->send("ping\n");
+        if (client->receive(5) != "ping\n") {
+            return nullptr;
+        }
+        return client;
+    }
+
+    static std::uint16_t listenPortOf(const ServiceSnapshot& snapshot)
+    {
+        return static_cast<std::uint16_t>(snapshot.config.listenPort);
+    }
+
+    BrevantTest::TempDir home;
+    std::filesystem::path logFile = home / "Logs" / "service.log";
+    BrevantTest::TcpEchoServer firstTarget;
+    BrevantTest::TcpEchoServer secondTarget;
+    BrevantTest::LoopbackHttpServer discovery;
+    std::shared_ptr<ServiceController> controller;
+};
+
+TEST_F(ServiceControllerIntegrationTest, ForwardsAndFollowsAMovedTarget)
+{
+    const auto started = controller->start();
+    ASSERT_EQ(started.status, ServiceStatus::running) << logText();
+    EXPECT_EQ(started.currentTarget, TargetEndpoint(firstTarget.host(), firstTarget.port()));
+    const auto oldConnection = echoingConnection(listenPortOf(started));
+    ASSERT_TRUE(oldConnection) << logText();
+    EXPECT_EQ(firstTarget.connectionCount(), 1);
+
+    discovery.redirectTo(secondTarget.host(), secondTarget.port());
+    const auto checked = controller->checkNow();
+    EXPECT_EQ(checked.status, ServiceStatus::running) << logText();
+    EXPECT_EQ(checked.currentTarget, TargetEndpoint(secondTarget.host(), secondTarget.port()));
+    EXPECT_NE(checked.processIdentifier, started.processIdentifier);
+    EXPECT_NE(logText().find("; restarting forwarding service"), std::string::npos) << logText();
+    // The connection through the old forwarder is ended with it.
+    EXPECT_TRUE(oldConnection->waitForClose(10s));
+
+    EXPECT_TRUE(echoingConnection(listenPortOf(checked))) << logText();
+    EXPECT_EQ(secondTarget.connectionCount(), 1);
+}
+
+TEST_F(ServiceControllerIntegrationTest, HealthCheckStartsAForwarderKilledFromOutside)
+{
+    const auto started = controller->start();
+    ASSERT_EQ(started.status, ServiceStatus::running) << logText();
+    ASSERT_TRUE(started.processIdentifier.has_value());
+    ASSERT_EQ(::kill(*started.processIdentifier, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !SystemTools::isProcessAlive(*started.processIdentifier); }, 10s));
+
+    const auto checked = controller->healthCheck();
+    EXPECT_EQ(checked.status, ServiceStatus::running) << logText();
+    ASSERT_TRUE(checked.processIdentifier.has_value());
+    EXPECT_NE(*checked.processIdentifier, *started.processIdentifier);
+    EXPECT_NE(logText().find("Health check restarting missing listener"), std::string::npos) << logText();
+    EXPECT_TRUE(echoingConnection(listenPortOf(checked))) << logText();
+}
+
+TEST_F(ServiceControllerIntegrationTest, SavingANewListenPortMovesTheForwarder)
+{
+    const auto started = controller->start();
+    ASSERT_EQ(started.status, ServiceStatus::running) << logText();
+    auto edited = started.config;
+    edited.listenPort = LoopbackAddress::unusedPort();
+
+    const auto saved = controller->saveConfig(edited);
+    EXPECT_EQ(saved.status, ServiceStatus::running) << logText();
+    EXPECT_EQ(saved.config.listenPort, edited.listenPort);
+    EXPECT_TRUE(echoingConnection(listenPortOf(saved))) << logText();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            try {
+                TcpClient probe("127.0.0.1", listenPortOf(started));
+                return false;
+            } catch (const std::system_error&) {
+                return true;
+            }
+        },
+        10s))
+        << "the old port still accepts connections";
+}
+
+} // namespace
