@@ -114,6 +114,9 @@ public slots:
     void copyLogs();
     // Stops the forwarder through the controller, then ends the application.
     void quitApplication();
+    // (Re)starts the periodic health check; a running monitor is replaced, never doubled.
+    // Start-up calls it once it has finished.
+    void startHealthMonitor();
 
 signals:
     void selectedSectionChanged();
@@ -141,7 +144,6 @@ private:
 
     void load();
     void apply(const BrevantCore::ServiceSnapshot& snapshot);
-    void startHealthMonitor();
     void stopHealthMonitor();
     void scheduleHealthCheck(std::uint64_t generation);
     void runHealthCheck(std::uint64_t generation);
