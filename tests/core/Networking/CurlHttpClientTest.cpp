@@ -5,9 +5,14 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SelfSignedTlsServer.h"
 
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
 
 using namespace BrevantCore;
 using namespace std::chrono_literals;
@@ -18,6 +23,46 @@ namespace {
 
 const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: http://192.0.2.10:3260/\r\n"
                               "Content-Length: 0\r\nConnection: close\r\n\r\n";
+
+// A listener on 127.0.0.1 whose accept queue is full: further connects hang in the TCP
+// handshake, as they would towards a host that drops packets.
+class FullBacklogListener {
+public:
+    FullBacklogListener()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::system_error(errno, std::generic_category(), "listen");
+        }
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~FullBacklogListener()
+    {
+        for (int filler : fillers_) {
+            close(filler);
+        }
+        close(listener_);
+    }
+    FullBacklogListener(const FullBacklogListener&) = delete;
+    FullBacklogListener& operator=(const FullBacklogListener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int fillers_[4] = {-1, -1, -1, -1};
+    std::uint16_t port_ = 0;
+};
 
 class CurlResolution : public testing::Test {
 protected:
@@ -210,6 +255,29 @@ TEST_F(CurlResolution, CancelEndsAHungLookupAndSparesTheNext)
         EXPECT_EQ(error.code(), CURLE_ABORTED_BY_CALLBACK) << error.what();
     }
     EXPECT_EQ(patient.resolve(url(server.url())), TargetEndpoint("192.0.2.10", 3260));
+}
+
+TEST_F(CurlResolution, CancelReachesALookupStillConnecting)
+{
+    FullBacklogListener listener;
+    TargetResolver patient(client, 30s);
+    auto lookup = std::async(std::launch::async, [&] {
+        return patient.resolve(url("http://127.0.0.1:" + std::to_string(listener.port()) + "/"));
+    });
+    // Cancels until the lookup ends, since one sent before it started would be a no-op; the
+    // deadline only guards against hanging.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (lookup.wait_for(50ms) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < deadline) {
+        patient.cancelCurrentLookup();
+    }
+    ASSERT_EQ(lookup.wait_for(0s), std::future_status::ready);
+    try {
+        lookup.get();
+        FAIL() << "expected the lookup to fail";
+    } catch (const HttpClientError& error) {
+        EXPECT_EQ(error.code(), CURLE_ABORTED_BY_CALLBACK) << error.what();
+    }
 }
 
 TEST_F(CurlResolution, SelfSignedCertificateIsRefused)
