@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -73,13 +72,14 @@ SelfSignedTlsServer::SelfSignedTlsServer()
     const auto serverLog = dir_ / "server.log";
     pid_ = spawnOpenssl({"s_server", "-www", "-accept", "127.0.0.1:0", "-cert", certificate, "-key", key},
                         serverLog);
-    const std::regex accepted(R"(ACCEPT 127\.0\.0\.1:(\d+))");
+    const std::string accepted = "ACCEPT 127.0.0.1:";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::smatch match;
         const std::string text = contents(serverLog);
-        if (std::regex_search(text, match, accepted)) {
-            port_ = static_cast<std::uint16_t>(std::stoi(match[1]));
+        // The line is complete once its line break is there.
+        if (const auto at = text.find(accepted);
+            at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            port_ = static_cast<std::uint16_t>(std::stoi(text.substr(at + accepted.size())));
             return;
         }
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
