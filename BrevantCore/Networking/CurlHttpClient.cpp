@@ -55,22 +55,21 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 }
 
 // libcurl's messages name hosts and ports, not credentials; this keeps it that way should a
-// message ever quote the URL.
+// message ever quote the URL or its user information.
 std::string withoutCredentials(std::string message, const Url& url)
 {
     if (!url.hasUserInfo()) {
         return message;
     }
-    const std::string& text = url.absoluteString();
-    const std::string redacted = url.redactedString();
-    replaceAll(message, text, redacted);
-    const auto start = text.find("://");
-    if (start != std::string::npos && redacted.size() >= start + 6) {
-        // redacted = text[0, start+3) + "***" + text[at, end)
-        const auto authorityStart = start + 3;
-        const auto at = text.size() - (redacted.size() - authorityStart - 3);
-        if (at > authorityStart && at <= text.size()) {
-            replaceAll(message, std::string_view(text).substr(authorityStart, at - authorityStart), "***");
+    const std::string_view text = url.absoluteString();
+    replaceAll(message, text, url.redactedString());
+    const auto schemeEnd = text.find("://");
+    if (schemeEnd != std::string_view::npos) {
+        const auto authorityStart = schemeEnd + 3;
+        const auto authority =
+            text.substr(authorityStart, text.find_first_of("/?#", authorityStart) - authorityStart);
+        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+            replaceAll(message, authority.substr(0, at), "***");
         }
     }
     return message;
@@ -199,13 +198,13 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request)
     }
     std::unique_ptr<curl_slist, ListDeleter> headerList;
     for (const auto& [name, value] : request.headers) {
-        const std::string line = name + ": " + value;
-        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
-        if (extended == nullptr) {
+        // Appending returns the same list head, or null (leaving the list as it was) when out of memory.
+        curl_slist* head = curl_slist_append(headerList.get(), (name + ": " + value).c_str());
+        if (head == nullptr) {
             throw HttpClientError("libcurl could not add a request header", CURLE_OUT_OF_MEMORY);
         }
         static_cast<void>(headerList.release());
-        headerList.reset(extended);
+        headerList.reset(head);
     }
 
     Transfer transfer;
