@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Models/JsonFields.h"
 #include "BrevantCore/Support/DescriptionText.h"
+#include "BrevantCore/Support/UnicodeWhitespace.h"
 
 #include <arpa/inet.h>
 #include <nlohmann/json.hpp>
@@ -9,37 +10,6 @@
 namespace BrevantCore {
 
 namespace {
-
-// Unicode white space and line breaks, as UTF-8 sequences, that trimming removes.
-constexpr const char* kWhitespace[] = {
-    " ",        "\t",       "\n",           "\v",           "\f",           "\r",
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80"};
-
-bool stripPrefix(std::string_view& text, bool fromEnd)
-{
-    for (const char* space : kWhitespace) {
-        const std::string_view s(space);
-        if (text.size() >= s.size() &&
-            (fromEnd ? text.substr(text.size() - s.size()) == s : text.substr(0, s.size()) == s)) {
-            text = fromEnd ? text.substr(0, text.size() - s.size()) : text.substr(s.size());
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string trimmed(const std::string& text)
-{
-    std::string_view view(text);
-    while (stripPrefix(view, false)) {
-    }
-    while (stripPrefix(view, true)) {
-    }
-    return std::string(view);
-}
 
 bool isDnsName(const std::string& host)
 {
@@ -119,7 +89,7 @@ bool TargetEndpoint::isAcceptableHost(const std::string& host)
 
 TargetEndpoint::TargetEndpoint(const std::string& host, std::int64_t port)
 {
-    std::string clean = trimmed(host);
+    std::string clean(UnicodeWhitespace::trimmed(host));
     if (clean.empty()) {
         throw ValidationError::emptyHost();
     }

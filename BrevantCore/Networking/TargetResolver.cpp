@@ -1,5 +1,7 @@
 #include "BrevantCore/Networking/TargetResolver.h"
 
+#include "BrevantCore/Support/UnicodeWhitespace.h"
+
 #include "BrevantCore/Networking/CurlHttpClient.h"
 #include "BrevantCore/Networking/TargetResolverError.h"
 #include "BrevantCore/Networking/UriReference.h"
@@ -8,56 +10,6 @@
 #include <string_view>
 
 namespace BrevantCore {
-
-namespace {
-
-// White space and line breaks, ASCII and Unicode (as UTF-8), that surround a Location value
-// without being part of it.
-constexpr std::string_view kWhitespace[] = {" ",
-                                            "\t",
-                                            "\n",
-                                            "\v",
-                                            "\f",
-                                            "\r",
-                                            "\xC2\x85",
-                                            "\xC2\xA0",
-                                            "\xE1\x9A\x80",
-                                            "\xE2\x80\x80",
-                                            "\xE2\x80\x81",
-                                            "\xE2\x80\x82",
-                                            "\xE2\x80\x83",
-                                            "\xE2\x80\x84",
-                                            "\xE2\x80\x85",
-                                            "\xE2\x80\x86",
-                                            "\xE2\x80\x87",
-                                            "\xE2\x80\x88",
-                                            "\xE2\x80\x89",
-                                            "\xE2\x80\x8A",
-                                            "\xE2\x80\xA8",
-                                            "\xE2\x80\xA9",
-                                            "\xE2\x80\xAF",
-                                            "\xE2\x81\x9F",
-                                            "\xE3\x80\x80"};
-
-std::string_view trimmed(std::string_view text)
-{
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const auto space : kWhitespace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                changed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                changed = true;
-            }
-        }
-    }
-    return text;
-}
-
-} // namespace
 
 TargetResolver::TargetResolver(std::shared_ptr<HttpClient> client, std::chrono::milliseconds timeout)
     : client_(client ? std::move(client) : std::make_shared<CurlHttpClient>()), timeout_(timeout)
@@ -88,7 +40,7 @@ void TargetResolver::cancelCurrentLookup()
 
 TargetEndpoint TargetResolver::parseLocation(const std::string& value)
 {
-    const auto reference = UriReference::parse(trimmed(value));
+    const auto reference = UriReference::parse(UnicodeWhitespace::trimmed(value));
     if (!reference) {
         throw TargetResolverError::malformedLocation(value);
     }
