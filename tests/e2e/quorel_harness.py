@@ -246,6 +246,10 @@ class QuorelProcess:
             self.kill()
             raise AssertionError("quorel did not end within %ss of SIGTERM" % timeout)
 
+    def close(self):
+        self.kill()
+        self._output.close()
+
     def kill(self):
         if self.process.poll() is None:
             try:

@@ -31,8 +31,7 @@ class QuorelScenario(unittest.TestCase):
 
     def _cleanup(self):
         for app in self.apps:
-            if app.process.poll() is None:
-                app.kill()
+            app.close()
         kill_socat_on(self.port)
         for target in self.targets:
             target.close()
