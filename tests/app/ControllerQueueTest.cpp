@@ -100,10 +100,12 @@ private slots:
     {
         auto queue = std::make_unique<ControllerQueue>(controller_);
         QObject context;
+        bool delivered = false;
         queue->run(
             &context, [](ServiceController& c) { return c.start(); }, [](const ServiceSnapshot&) {});
         queue->run(
-            &context, [](ServiceController& c) { return c.stop(); }, [](const ServiceSnapshot&) {});
+            &context, [](ServiceController& c) { return c.stop(); },
+            [&](const ServiceSnapshot&) { delivered = true; });
         queue.reset();
         QCOMPARE(launcher_->commands.size(), std::size_t(1));
         QCOMPARE(launcher_->processes.front()->terminateCalls, 1);
