@@ -118,10 +118,7 @@ void AppViewModel::load()
                     apply(refreshed);
                     refreshLogs([this] {
                         emit startupFinished();
-                        // Quitting during start-up must not leave a monitor behind.
-                        if (!isQuitting_) {
-                            startHealthMonitor();
-                        }
+                        startHealthMonitor();
                     });
                 });
         });
@@ -162,6 +159,10 @@ void AppViewModel::refreshLogs(Continuation then)
 void AppViewModel::startHealthMonitor()
 {
     stopHealthMonitor();
+    // After quitting no check may run again: it could start the forwarder that quit stopped.
+    if (isQuitting_) {
+        return;
+    }
     healthMonitorGeneration_ = ++lastHealthMonitorGeneration_;
     scheduleHealthCheck(healthMonitorGeneration_);
 }
