@@ -1,0 +1,55 @@
+#include "BrevantApp/Views/ButtonStyle.h"
+
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QPushButton>
+
+namespace BrevantApp {
+
+void ButtonStyle::makeProminent(QPushButton* button)
+{
+    const QPalette palette = button->palette();
+    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor pressed = accent.darker(115);
+    const QColor text = palette.color(QPalette::HighlightedText);
+    button->setProperty("prominent", true);
+    // A style sheet drops the inherited font, so the size is given again.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                                         " border-radius: 6px; padding: 5px 14px; font-size: %6pt; }"
+                                         "QPushButton:hover { background: %4; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:focus { border: 1px solid %5; }")
+                              .arg(accent.name(), text.name(), pressed.name(), accent.lighter(108).name(),
+                                   accent.darker(140).name())
+                              .arg(ViewStyle::body().pointSizeF()));
+    pad(button);
+}
+
+void ButtonStyle::makeLarge(QPushButton* button)
+{
+    button->setMinimumHeight(34);
+    button->setMinimumWidth(qMax(button->minimumWidth(), 120));
+}
+
+void ButtonStyle::pad(QPushButton* button)
+{
+    // The desktop's button hugs its text; give it room to breathe like the other controls.
+    const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 6;
+    const int textWidth = QFontMetrics(ViewStyle::body()).horizontalAdvance(button->text());
+    button->setMinimumWidth(qMax(button->minimumWidth(), textWidth + iconWidth + 28));
+    button->setMinimumHeight(qMax(button->minimumHeight(), 28));
+}
+
+void ButtonStyle::makeBorderlessDestructive(QPushButton* button)
+{
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; text-align: left; padding: 4px 2px;"
+                       " font-size: %2pt; }"
+                       "QPushButton:hover { background: rgba(255, 59, 48, 26); border-radius: 5px; }")
+            .arg(ViewStyle::red().name())
+            .arg(ViewStyle::body().pointSizeF()));
+}
+
+} // namespace BrevantApp

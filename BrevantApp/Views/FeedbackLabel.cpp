@@ -1,0 +1,50 @@
+#include "BrevantApp/Views/FeedbackLabel.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace BrevantApp {
+
+FeedbackLabel::FeedbackLabel(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), icon_(new QLabel(this)), text_(new LineLimitedLabel(2, this))
+{
+    setObjectName(QStringLiteral("settingsFeedback"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    text_->setFont(ViewStyle::callout());
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1);
+    connect(&viewModel_, &AppViewModel::settingsFeedbackTextChanged, this, &FeedbackLabel::redraw);
+    connect(&viewModel_, &AppViewModel::settingsFeedbackIsErrorChanged, this, &FeedbackLabel::redraw);
+    redraw();
+}
+
+QString FeedbackLabel::text() const
+{
+    return text_->text();
+}
+
+QColor FeedbackLabel::color() const
+{
+    return text_->palette().color(QPalette::WindowText);
+}
+
+void FeedbackLabel::redraw()
+{
+    const bool isError = viewModel_.settingsFeedbackIsError();
+    symbol_ =
+        isError ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
+    const QColor color = isError ? ViewStyle::red() : ViewStyle::secondary(palette());
+    const int size = QFontMetrics(ViewStyle::callout()).height();
+    icon_->setPixmap(SymbolIcon::drawnIcon(symbol_, color).pixmap(size, size));
+    ViewStyle::setForeground(text_, color);
+    text_->setText(viewModel_.settingsFeedbackText());
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,96 @@
+#include "BrevantApp/Views/LogsPage.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/PageHeader.h"
+#include "BrevantApp/Views/RoundedPanel.h"
+#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/ViewStyle.h"
+#include "BrevantCore/Logging/LogPreviewFormatter.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), logView_(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("logsPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ViewStyle::pageSpacing);
+    column->addWidget(new PageHeader(
+        QStringLiteral("运行日志"),
+        QStringLiteral("最新日志显示在最上方，最多显示最近 500 行；完整日志可点击打开目录查看。"), this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    const QColor symbolColor = ViewStyle::primary(palette());
+    const auto addButton = [&](const QString& text, const QString& symbol, auto action) {
+        auto* button = new QPushButton(SymbolIcon::icon(symbol, symbolColor), text, this);
+        ButtonStyle::pad(button);
+        connect(button, &QPushButton::clicked, this, action);
+        buttons->addWidget(button);
+    };
+    addButton(QStringLiteral("复制日志"), QStringLiteral("doc.on.doc"), [this] { viewModel_.copyLogs(); });
+    addButton(QStringLiteral("打开目录"), QStringLiteral("folder"), [this] { openFolder(); });
+    addButton(QStringLiteral("刷新日志"), QStringLiteral("arrow.clockwise"), [this] { refresh(); });
+    addButton(QStringLiteral("清空日志"), QStringLiteral("trash"), [this] { viewModel_.clearLogs(); });
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    // The rounded text-background area; the editor inside stays transparent so the corners
+    // show, and its document margin gives the text its inset.
+    auto* area = new RoundedPanel(this);
+    area->setFill(palette().color(QPalette::Base));
+    area->setOutline(ViewStyle::separator(palette()), 1);
+    auto* areaLayout = new QVBoxLayout(area);
+    areaLayout->setContentsMargins(2, 2, 2, 2);
+    logView_->setObjectName(QStringLiteral("logView"));
+    logView_->setReadOnly(true);
+    logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    logView_->setFrameShape(QFrame::NoFrame);
+    logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView_->setFont(ViewStyle::monospaced(ViewStyle::ofSize(12)));
+    QPalette editorPalette = logView_->palette();
+    editorPalette.setColor(QPalette::Base, Qt::transparent);
+    logView_->setPalette(editorPalette);
+    logView_->viewport()->setAutoFillBackground(false);
+    logView_->document()->setDocumentMargin(12);
+    areaLayout->addWidget(logView_);
+    column->addWidget(area, 1);
+
+    connect(&viewModel_, &AppViewModel::logPreviewChanged, this, &LogsPage::redraw);
+    redraw();
+}
+
+void LogsPage::redraw()
+{
+    const QString preview = viewModel_.logPreview();
+    const QString shown = preview.isEmpty() ? QStringLiteral("暂无日志") : preview;
+    if (logView_->toPlainText() != shown) {
+        logView_->setPlainText(shown);
+    }
+}
+
+void LogsPage::refresh()
+{
+    AppViewModel* model = &viewModel_;
+    viewModel_.controllerQueue().readLogs(this, [model](const QString& text) {
+        const std::string preview = BrevantCore::LogPreviewFormatter::displayText(
+            text.toStdString(), BrevantCore::LogPreviewFormatter::defaultMaxLines);
+        model->setLogPreview(QString::fromStdString(preview));
+    });
+}
+
+void LogsPage::openFolder()
+{
+    // A folder that does not exist yet is handed over all the same; the desktop decides.
+    QDesktopServices::openUrl(viewModel_.logsDirectoryURL());
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,175 @@
+#include "BrevantApp/Views/MainWindowView.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/LogsPage.h"
+#include "BrevantApp/Views/ServiceSummaryView.h"
+#include "BrevantApp/Views/SettingsPage.h"
+#include "BrevantApp/Views/SidebarHeader.h"
+#include "BrevantApp/Views/StatusPage.h"
+#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+namespace {
+
+// Row 0 of the list is the header; the sections follow in their own order.
+constexpr int firstSectionRow = 1;
+
+QString sectionSymbol(AppSection section)
+{
+    switch (section) {
+    case AppSection::status:
+        return QStringLiteral("circle.grid.2x2");
+    case AppSection::settings:
+        return QStringLiteral("gearshape");
+    case AppSection::logs:
+        return QStringLiteral("doc.text");
+    }
+    return {};
+}
+
+int indexOf(AppSection section)
+{
+    for (std::size_t index = 0; index < allAppSections.size(); ++index) {
+        if (allAppSections[index] == section) {
+            return static_cast<int>(index);
+        }
+    }
+    return 0;
+}
+
+// A page with the detail area's 24-point margin; pages that can outgrow a small window
+// scroll instead of squeezing their panels.
+QWidget* framed(QWidget* page, bool scrolls)
+{
+    auto* inset = new QWidget;
+    auto* layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(page);
+    if (!scrolls) {
+        return inset;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inset);
+    return scroll;
+}
+
+} // namespace
+
+MainWindowView::MainWindowView(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), sections_(new QListWidget), pages_(new QStackedWidget),
+      statusPage_(new StatusPage(viewModel)), settingsPage_(new SettingsPage(viewModel)),
+      logsPage_(new LogsPage(viewModel))
+{
+    setObjectName(QStringLiteral("mainWindowView"));
+    setMinimumSize(980, 680);
+    setFont(ViewStyle::body());
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(1);
+    splitter->addWidget(buildSidebar());
+
+    pages_->setObjectName(QStringLiteral("pages"));
+    // Indexed like allAppSections.
+    pages_->addWidget(framed(statusPage_, true));
+    pages_->addWidget(framed(settingsPage_, true));
+    pages_->addWidget(framed(logsPage_, false));
+    pages_->setAutoFillBackground(true);
+    pages_->setBackgroundRole(QPalette::Window);
+    splitter->addWidget(pages_);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 860});
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connect(sections_, &QListWidget::currentRowChanged, this, &MainWindowView::choose);
+    connect(&viewModel_, &AppViewModel::selectedSectionChanged, this, &MainWindowView::redrawSelection);
+    redrawSelection();
+}
+
+QWidget* MainWindowView::buildSidebar()
+{
+    auto* sidebar = new QWidget;
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setMinimumWidth(200);
+    sidebar->setMaximumWidth(320);
+    sidebar->setAutoFillBackground(true);
+    QPalette sidebarPalette = sidebar->palette();
+    sidebarPalette.setColor(QPalette::Window, ViewStyle::regularMaterial(sidebar->palette()));
+    sidebar->setPalette(sidebarPalette);
+
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(0);
+
+    sections_->setObjectName(QStringLiteral("sectionList"));
+    sections_->setFrameShape(QFrame::NoFrame);
+    sections_->setIconSize(QSize(18, 18));
+    sections_->setSpacing(1);
+    sections_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette listPalette = sections_->palette();
+    listPalette.setColor(QPalette::Base, Qt::transparent);
+    sections_->setPalette(listPalette);
+    sections_->viewport()->setAutoFillBackground(false);
+    sections_->setStyleSheet(QStringLiteral("QListWidget { outline: 0; }"
+                                            "QListWidget::item { padding: 6px 6px; border-radius: 6px; }"
+                                            "QListWidget::item:selected { background: %1; color: %2; }")
+                                 .arg(sections_->palette().color(QPalette::Highlight).name(),
+                                      sections_->palette().color(QPalette::HighlightedText).name()));
+
+    // The header is decoration: not selectable, so neither clicks nor arrow keys land on it.
+    auto* header = new QListWidgetItem(sections_);
+    header->setFlags(Qt::NoItemFlags);
+    auto* headerWidget = new SidebarHeader;
+    header->setSizeHint(headerWidget->sizeHint() + QSize(0, 8));
+    sections_->setItemWidget(header, headerWidget);
+
+    const QColor symbolColor = ViewStyle::primary(sections_->palette());
+    for (const AppSection section : allAppSections) {
+        auto* item = new QListWidgetItem(SymbolIcon::icon(sectionSymbol(section), symbolColor),
+                                         appSectionTitle(section), sections_);
+        item->setData(Qt::UserRole, static_cast<int>(section));
+        item->setFont(ViewStyle::body());
+    }
+    column->addWidget(sections_, 1);
+    column->addWidget(new ServiceSummaryView(viewModel_, sidebar));
+    return sidebar;
+}
+
+void MainWindowView::redrawSelection()
+{
+    const int index = indexOf(viewModel_.selectedSection());
+    if (sections_->currentRow() != firstSectionRow + index) {
+        sections_->setCurrentRow(firstSectionRow + index);
+    }
+    pages_->setCurrentIndex(index);
+}
+
+void MainWindowView::choose(int row)
+{
+    const int index = row - firstSectionRow;
+    if (index < 0 || index >= static_cast<int>(allAppSections.size())) {
+        // Nothing selectable chosen (the header, or a cleared selection): show the model's.
+        redrawSelection();
+        return;
+    }
+    viewModel_.setSelectedSection(allAppSections[static_cast<std::size_t>(index)]);
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,86 @@
+#include "BrevantApp/Views/ServiceSummaryView.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusDot.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), dot_(new StatusDot(this)), title_(new QLabel(this)),
+      listenAddress_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("serviceSummary"));
+    const QColor secondary = ViewStyle::secondary(palette());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+
+    auto* heading = new QLabel(QStringLiteral("服务摘要"), this);
+    heading->setFont(ViewStyle::caption());
+    ViewStyle::setForeground(heading, secondary);
+    column->addWidget(heading);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(6);
+    dot_->setObjectName(QStringLiteral("summaryDot"));
+    title_->setObjectName(QStringLiteral("summaryTitle"));
+    title_->setFont(ViewStyle::headline());
+    statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
+    statusRow->addWidget(title_, 1);
+    column->addLayout(statusRow);
+
+    listenAddress_->setObjectName(QStringLiteral("summaryListenAddress"));
+    listenAddress_->setFont(ViewStyle::monospaced(ViewStyle::caption()));
+    ViewStyle::setForeground(listenAddress_, secondary);
+    column->addWidget(listenAddress_);
+
+    auto* note = new QLabel(QStringLiteral("关闭窗口后仍会保留菜单栏后台。"), this);
+    note->setFont(ViewStyle::caption2());
+    note->setWordWrap(true);
+    ViewStyle::setForeground(note, secondary);
+    column->addWidget(note);
+
+    column->addSpacing(4);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, ViewStyle::separator(palette()));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+    column->addSpacing(4);
+
+    auto* quit = new QPushButton(SymbolIcon::drawnIcon(QStringLiteral("power"), ViewStyle::red()),
+                                 QStringLiteral("退出程序"), this);
+    quit->setObjectName(QStringLiteral("quitButton"));
+    ButtonStyle::makeBorderlessDestructive(quit);
+    quit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(quit);
+
+    connect(quit, &QPushButton::clicked, &viewModel_, &AppViewModel::quitApplication);
+    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &ServiceSummaryView::redraw);
+    connect(&viewModel_, &AppViewModel::configChanged, this, &ServiceSummaryView::redraw);
+    redraw();
+}
+
+void ServiceSummaryView::redraw()
+{
+    const auto status = viewModel_.serviceStatus();
+    dot_->setColor(StatusPresentation::statusTint(status));
+    title_->setText(StatusPresentation::summaryTitle(status));
+    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.config()));
+}
+
+} // namespace BrevantApp

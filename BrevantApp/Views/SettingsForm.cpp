@@ -1,0 +1,135 @@
+#include "BrevantApp/Views/SettingsForm.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/IntegerField.h"
+#include "BrevantApp/Views/ToggleSwitch.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace BrevantApp {
+
+namespace {
+
+// Sets the text only when it differs, so the model echoing a keystroke back leaves the
+// cursor and selection where the user has them.
+void showText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text) {
+        field->setText(text);
+    }
+}
+
+} // namespace
+
+SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
+    : RoundedPanel(parent), viewModel_(viewModel), listenHost_(new QLineEdit(this)),
+      listenPort_(new QLineEdit(this)), discoveryURL_(new QLineEdit(this)),
+      checkInterval_(new IntegerField([&viewModel] { return viewModel.config().checkIntervalSeconds; },
+                                      [&viewModel](std::int64_t value) {
+                                          auto config = viewModel.config();
+                                          config.checkIntervalSeconds = value;
+                                          viewModel.setConfig(config);
+                                      },
+                                      this)),
+      failureThreshold_(new IntegerField([&viewModel] { return viewModel.config().failureThreshold; },
+                                         [&viewModel](std::int64_t value) {
+                                             auto config = viewModel.config();
+                                             config.failureThreshold = value;
+                                             viewModel.setConfig(config);
+                                         },
+                                         this)),
+      logRetention_(new IntegerField([&viewModel] { return viewModel.config().logRetentionDays; },
+                                     [&viewModel](std::int64_t value) {
+                                         auto config = viewModel.config();
+                                         config.logRetentionDays = value;
+                                         viewModel.setConfig(config);
+                                     },
+                                     this)),
+      autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("settingsForm"));
+    setFill(ViewStyle::regularMaterial(palette()));
+    setOutline(ViewStyle::separator(palette()), 1);
+
+    listenHost_->setObjectName(QStringLiteral("listenHostField"));
+    listenPort_->setObjectName(QStringLiteral("listenPortField"));
+    discoveryURL_->setObjectName(QStringLiteral("discoveryURLField"));
+    checkInterval_->setObjectName(QStringLiteral("checkIntervalField"));
+    failureThreshold_->setObjectName(QStringLiteral("failureThresholdField"));
+    logRetention_->setObjectName(QStringLiteral("logRetentionField"));
+    autoStart_->setObjectName(QStringLiteral("autoStartSwitch"));
+    autoStartStatus_->setObjectName(QStringLiteral("autoStartStatus"));
+
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins(18, 14, 18, 14);
+    form->setHorizontalSpacing(18);
+    form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(QStringLiteral("本地监听地址"), listenHost_);
+    form->addRow(QStringLiteral("本地监听端口"), listenPort_);
+    form->addRow(QStringLiteral("动态地址接口"), discoveryURL_);
+    form->addRow(QStringLiteral("检查间隔"), checkInterval_);
+    form->addRow(QStringLiteral("失败阈值"), failureThreshold_);
+    form->addRow(QStringLiteral("日志保留天数"), logRetention_);
+    form->addRow(QStringLiteral("开机启动"), autoStart_);
+    autoStartStatus_->setFont(ViewStyle::caption());
+    autoStartStatus_->setWordWrap(true);
+    ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));
+    form->addRow(autoStartStatus_);
+
+    connect(listenHost_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        auto config = viewModel_.config();
+        config.listenHost = text.toStdString();
+        viewModel_.setConfig(config);
+    });
+    connect(listenPort_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setListenPortText);
+    connect(discoveryURL_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setDiscoveryURLText);
+    connect(discoveryURL_, &QLineEdit::returnPressed, &viewModel_, &AppViewModel::saveSettings);
+    connect(autoStart_, &ToggleSwitch::clicked, this, &SettingsForm::autoStartBinding);
+
+    connect(&viewModel_, &AppViewModel::configChanged, this, &SettingsForm::redrawConfig);
+    connect(&viewModel_, &AppViewModel::listenPortTextChanged, this, [this] {
+        showText(listenPort_, viewModel_.listenPortText());
+        markEditing();
+    });
+    connect(&viewModel_, &AppViewModel::discoveryURLTextChanged, this, [this] {
+        showText(discoveryURL_, viewModel_.discoveryURLText());
+        markEditing();
+    });
+    connect(&viewModel_, &AppViewModel::autoStartStatusTextChanged, this,
+            [this] { autoStartStatus_->setText(viewModel_.autoStartStatusText()); });
+
+    showText(listenPort_, viewModel_.listenPortText());
+    showText(discoveryURL_, viewModel_.discoveryURLText());
+    autoStartStatus_->setText(viewModel_.autoStartStatusText());
+    redrawConfig();
+}
+
+void SettingsForm::autoStartBinding(bool wanted)
+{
+    viewModel_.setAutoStartPreference(wanted);
+    autoStart_->setChecked(viewModel_.config().autoStart);
+}
+
+void SettingsForm::redrawConfig()
+{
+    const auto& config = viewModel_.config();
+    showText(listenHost_, QString::fromStdString(config.listenHost));
+    checkInterval_->refresh();
+    failureThreshold_->refresh();
+    logRetention_->refresh();
+    autoStart_->setChecked(config.autoStart);
+}
+
+void SettingsForm::markEditing()
+{
+    if (isVisible()) {
+        viewModel_.setEditingSettings(true);
+    }
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,48 @@
+#include "BrevantApp/Views/SettingsPage.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/FeedbackLabel.h"
+#include "BrevantApp/Views/PageHeader.h"
+#include "BrevantApp/Views/SettingsForm.h"
+#include "BrevantApp/Views/SettingsStatusPanel.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), statusPanel_(new SettingsStatusPanel(viewModel, this)),
+      form_(new SettingsForm(viewModel, this)), feedback_(new FeedbackLabel(viewModel, this))
+{
+    setObjectName(QStringLiteral("settingsPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ViewStyle::pageSpacing);
+    column->addWidget(new PageHeader(QStringLiteral("转发设置"),
+                                     QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"),
+                                     this));
+    column->addWidget(statusPanel_);
+    column->addWidget(form_);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(10);
+    auto* reset = new QPushButton(QStringLiteral("恢复默认"), this);
+    auto* save = new QPushButton(QStringLiteral("保存设置"), this);
+    ButtonStyle::makeProminent(save);
+    ButtonStyle::pad(reset);
+    controls->addWidget(reset);
+    controls->addWidget(save);
+    controls->addSpacing(4);
+    controls->addWidget(feedback_, 1, Qt::AlignVCenter);
+    column->addLayout(controls);
+    column->addStretch(1);
+
+    connect(reset, &QPushButton::clicked, &viewModel, &AppViewModel::resetSettings);
+    connect(save, &QPushButton::clicked, &viewModel, &AppViewModel::saveSettings);
+}
+
+} // namespace BrevantApp

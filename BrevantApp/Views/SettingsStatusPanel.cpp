@@ -1,0 +1,134 @@
+#include "BrevantApp/Views/SettingsStatusPanel.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/CapsuleBadge.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusBadge.h"
+#include "BrevantApp/Views/StatusMetric.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* parent)
+    : RoundedPanel(parent), viewModel_(viewModel), badge_(new StatusBadge(58, 26, 0, this)),
+      title_(new QLabel(this)), capsule_(new CapsuleBadge(this)), description_(new QLabel(this)),
+      listenAddress_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("settingsStatusPanel"));
+    setFill(ViewStyle::regularMaterial(palette()));
+    const QColor secondary = ViewStyle::secondary(palette());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(18);
+    top->addWidget(badge_, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(5);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    QFont titleFont = ViewStyle::title2();
+    titleFont.setBold(true);
+    title_->setObjectName(QStringLiteral("settingsStatusTitle"));
+    title_->setFont(titleFont);
+    titleRow->addWidget(title_);
+    titleRow->addWidget(capsule_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    description_->setObjectName(QStringLiteral("settingsStatusDescription"));
+    description_->setFont(ViewStyle::body());
+    description_->setWordWrap(true);
+    ViewStyle::setForeground(description_, secondary);
+    texts->addWidget(description_);
+    listenAddress_->setObjectName(QStringLiteral("settingsListenAddress"));
+    listenAddress_->setFont(ViewStyle::monospaced(ViewStyle::callout()));
+    ViewStyle::setForeground(listenAddress_, secondary);
+    texts->addWidget(listenAddress_);
+    top->addLayout(texts, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    auto* check = new QPushButton(QStringLiteral("检查动态端口"), this);
+    auto* start = new QPushButton(QStringLiteral("启动"), this);
+    auto* stop = new QPushButton(QStringLiteral("停止"), this);
+    ButtonStyle::makeProminent(start);
+    ButtonStyle::pad(check);
+    ButtonStyle::pad(stop);
+    buttons->addWidget(check, 0, Qt::AlignRight);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(8);
+    pair->addWidget(start);
+    pair->addWidget(stop);
+    buttons->addLayout(pair);
+    buttons->setAlignment(pair, Qt::AlignRight);
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+    column->addLayout(top);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, ViewStyle::separator(palette()));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(18);
+    metrics_ = {new StatusMetric(QStringLiteral("转发进程"), {}, this),
+                new StatusMetric(QStringLiteral("进程 PID"), {}, this),
+                new StatusMetric(QStringLiteral("上次检查"), {}, this),
+                new StatusMetric(QStringLiteral("最近错误"), {}, this)};
+    for (StatusMetric* metric : metrics_) {
+        facts->addWidget(metric, 1);
+    }
+    column->addLayout(facts);
+
+    connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
+    connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);
+    connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);
+    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &SettingsStatusPanel::redrawStatus);
+    connect(&viewModel_, &AppViewModel::configChanged, this, &SettingsStatusPanel::redrawFacts);
+    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &SettingsStatusPanel::redrawFacts);
+    connect(&viewModel_, &AppViewModel::processIdentifierTextChanged, this,
+            &SettingsStatusPanel::redrawFacts);
+    connect(&viewModel_, &AppViewModel::lastCheckTextChanged, this, &SettingsStatusPanel::redrawFacts);
+    connect(&viewModel_, &AppViewModel::lastErrorTextChanged, this, &SettingsStatusPanel::redrawFacts);
+    redrawStatus();
+    redrawFacts();
+}
+
+void SettingsStatusPanel::redrawStatus()
+{
+    const auto status = viewModel_.serviceStatus();
+    const QColor tint = StatusPresentation::statusTint(status);
+    setOutline(ViewStyle::withOpacity(tint, 0.22), 1);
+    badge_->setStatus(StatusPresentation::bigSymbol(status), tint);
+    title_->setText(StatusPresentation::summaryTitle(status));
+    ViewStyle::setForeground(title_, tint);
+    capsule_->setContent(StatusPresentation::badgeTitle(status), tint);
+    description_->setText(StatusPresentation::settingsDescription(status));
+}
+
+void SettingsStatusPanel::redrawFacts()
+{
+    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.config()));
+    metrics_[0]->setValue(DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
+    metrics_[1]->setValue(viewModel_.processIdentifierText());
+    metrics_[2]->setValue(viewModel_.lastCheckText());
+    metrics_[3]->setValue(viewModel_.lastErrorText());
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QWidget>
+
+namespace BrevantApp {
+
+// The first row of the sidebar: the application icon with the name and "菜单栏后台运行".
+class SidebarHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarHeader(QWidget* parent = nullptr);
+};
+
+} // namespace BrevantApp

@@ -1,0 +1,96 @@
+#include "BrevantApp/Views/StatusHeroPanel.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusBadge.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetText, QWidget* parent)
+    : RoundedPanel(parent), viewModel_(viewModel), targetText_(targetText),
+      badge_(new StatusBadge(96, 44, 2, this)), title_(new QLabel(this)), subtitle_(new QLabel(this)),
+      route_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("statusHero"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(22, 22, 22, 22);
+    row->setSpacing(20);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    title_->setObjectName(QStringLiteral("heroTitle"));
+    title_->setFont(ViewStyle::ofSize(40, true));
+    subtitle_->setObjectName(QStringLiteral("heroSubtitle"));
+    subtitle_->setFont(ViewStyle::title3());
+    subtitle_->setWordWrap(true);
+    route_->setObjectName(QStringLiteral("heroRoute"));
+    route_->setFont(ViewStyle::monospaced(ViewStyle::callout()));
+    route_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ViewStyle::setForeground(route_, ViewStyle::secondary(palette()));
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    texts->addWidget(route_);
+    row->addLayout(texts, 1);
+    row->addStretch(0);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    auto* start = new QPushButton(QStringLiteral("启动转发"), this);
+    auto* stop = new QPushButton(QStringLiteral("停止转发"), this);
+    auto* restart = new QPushButton(QStringLiteral("重启"), this);
+    auto* check = new QPushButton(QStringLiteral("检查"), this);
+    ButtonStyle::makeLarge(start);
+    ButtonStyle::makeProminent(start);
+    ButtonStyle::makeLarge(stop);
+    ButtonStyle::pad(stop);
+    ButtonStyle::pad(restart);
+    ButtonStyle::pad(check);
+    buttons->addWidget(start, 0, Qt::AlignRight);
+    buttons->addWidget(stop, 0, Qt::AlignRight);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(8);
+    pair->addWidget(restart);
+    pair->addWidget(check);
+    buttons->addLayout(pair);
+    buttons->setAlignment(pair, Qt::AlignRight);
+    row->addLayout(buttons);
+
+    connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);
+    connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);
+    connect(restart, &QPushButton::clicked, &viewModel_, &AppViewModel::restartService);
+    connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
+    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &StatusHeroPanel::redraw);
+    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusHeroPanel::redraw);
+    redraw();
+}
+
+void StatusHeroPanel::setTargetText(const QString& targetText)
+{
+    targetText_ = targetText;
+    redraw();
+}
+
+void StatusHeroPanel::redraw()
+{
+    const auto status = viewModel_.serviceStatus();
+    const QColor tint = StatusPresentation::statusTint(status);
+    setFill(ViewStyle::withOpacity(tint, 0.08));
+    setOutline(ViewStyle::withOpacity(tint, 0.24), 1);
+    badge_->setStatus(StatusPresentation::bigSymbol(status), tint);
+    title_->setText(StatusPresentation::heroTitle(status));
+    ViewStyle::setForeground(title_, tint);
+    subtitle_->setText(StatusPresentation::heroSubtitle(status));
+    route_->setText(DisplayTexts::listenAddressText(viewModel_.config()) + QStringLiteral("  ->  ") +
+                    targetText_);
+}
+
+} // namespace BrevantApp

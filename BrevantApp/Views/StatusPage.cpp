@@ -1,0 +1,55 @@
+#include "BrevantApp/Views/StatusPage.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/DetailGrid.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/PageHeader.h"
+#include "BrevantApp/Views/StatusHeroPanel.h"
+#include "BrevantApp/Views/StatusQuickGrid.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QVBoxLayout>
+
+namespace BrevantApp {
+
+StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel),
+      hero_(new StatusHeroPanel(viewModel, DisplayTexts::targetText(viewModel.currentTarget()), this)),
+      quickGrid_(new StatusQuickGrid(viewModel, DisplayTexts::targetText(viewModel.currentTarget()), this)),
+      details_(new DetailGrid({}, this))
+{
+    setObjectName(QStringLiteral("statusPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(ViewStyle::pageSpacing);
+    column->addWidget(new PageHeader(QStringLiteral("状态总览"),
+                                     QStringLiteral("确认转发是否正在工作，并执行常用控制。"), this));
+    column->addWidget(hero_);
+    column->addWidget(quickGrid_);
+    column->addWidget(details_);
+    column->addStretch(1);
+
+    connect(&viewModel_, &AppViewModel::currentTargetChanged, this, &StatusPage::redrawTarget);
+    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusPage::redrawDetails);
+    connect(&viewModel_, &AppViewModel::socatExecutableTextChanged, this, &StatusPage::redrawDetails);
+    connect(&viewModel_, &AppViewModel::lastErrorTextChanged, this, &StatusPage::redrawDetails);
+    redrawDetails();
+}
+
+void StatusPage::redrawTarget()
+{
+    const QString target = DisplayTexts::targetText(viewModel_.currentTarget());
+    hero_->setTargetText(target);
+    quickGrid_->setTargetText(target);
+}
+
+void StatusPage::redrawDetails()
+{
+    // Credentials inside the discovery URL stay out of sight on a page anyone may glance at.
+    const QString discovery = QString::fromStdString(viewModel_.config().discoveryURL.redactedString());
+    details_->setRows({{QStringLiteral("动态地址接口"), discovery},
+                       {QStringLiteral("内置转发组件"), viewModel_.forwarderExecutableText()},
+                       {QStringLiteral("最近错误"), viewModel_.lastErrorText()}});
+}
+
+} // namespace BrevantApp

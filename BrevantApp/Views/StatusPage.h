@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+namespace BrevantApp {
+
+class AppViewModel;
+class DetailGrid;
+class StatusHeroPanel;
+class StatusQuickGrid;
+
+// The page of the status section: whether forwarding works, where it forwards to, the
+// four service controls, and the endpoint, forwarder and latest error underneath.
+class StatusPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusPage(AppViewModel& viewModel, QWidget* parent = nullptr);
+
+private:
+    void redrawTarget();
+    void redrawDetails();
+
+    AppViewModel& viewModel_;
+    StatusHeroPanel* hero_;
+    StatusQuickGrid* quickGrid_;
+    DetailGrid* details_;
+};
+
+} // namespace BrevantApp

@@ -1,0 +1,44 @@
+#include "BrevantApp/Views/StatusQuickGrid.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusTile.h"
+
+#include <QHBoxLayout>
+
+namespace BrevantApp {
+
+StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetText, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel), targetText_(targetText)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    tiles_ = {new StatusTile(QStringLiteral("本地监听"), {}, QStringLiteral("network"), this),
+              new StatusTile(QStringLiteral("当前目标"), {}, QStringLiteral("arrow.forward.circle"), this),
+              new StatusTile(QStringLiteral("转发进程"), {}, QStringLiteral("terminal"), this),
+              new StatusTile(QStringLiteral("上次检查"), {}, QStringLiteral("clock"), this)};
+    for (StatusTile* tile : tiles_) {
+        row->addWidget(tile, 1);
+    }
+    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusQuickGrid::redraw);
+    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &StatusQuickGrid::redraw);
+    connect(&viewModel_, &AppViewModel::lastCheckTextChanged, this, &StatusQuickGrid::redraw);
+    redraw();
+}
+
+void StatusQuickGrid::setTargetText(const QString& targetText)
+{
+    targetText_ = targetText;
+    redraw();
+}
+
+void StatusQuickGrid::redraw()
+{
+    tiles_[0]->setValue(DisplayTexts::listenAddressText(viewModel_.config()));
+    tiles_[1]->setValue(targetText_);
+    tiles_[2]->setValue(DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
+    tiles_[3]->setValue(viewModel_.lastCheckText());
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+namespace BrevantApp {
+
+class AppViewModel;
+class StatusTile;
+
+// The row of four tiles under the hero panel: listener, target, forwarding process and
+// last check, sharing the width equally.
+class StatusQuickGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    StatusQuickGrid(AppViewModel& viewModel, const QString& targetText, QWidget* parent = nullptr);
+
+    void setTargetText(const QString& targetText);
+    const StatusTile* tile(int index) const { return tiles_.at(static_cast<std::size_t>(index)); }
+
+private:
+    void redraw();
+
+    AppViewModel& viewModel_;
+    QString targetText_;
+    std::array<StatusTile*, 4> tiles_{};
+};
+
+} // namespace BrevantApp

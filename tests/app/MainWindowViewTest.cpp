@@ -1,0 +1,255 @@
+#include "TestEnvironment.h"
+#include "ViewHarness.h"
+
+#include "BrevantApp/Views/CapsuleBadge.h"
+#include "BrevantApp/Views/DetailGrid.h"
+#include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantApp/Views/SettingsStatusPanel.h"
+#include "BrevantApp/Views/StatusBadge.h"
+#include "BrevantApp/Views/StatusDot.h"
+#include "BrevantApp/Views/StatusHeroPanel.h"
+#include "BrevantApp/Views/StatusMetric.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/StatusQuickGrid.h"
+#include "BrevantApp/Views/StatusTile.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using BrevantApp::AppSection;
+using BrevantApp::StatusPresentation;
+using BrevantAppTest::ViewHarness;
+using BrevantCore::ServiceStatus;
+
+Q_DECLARE_METATYPE(ServiceStatus)
+
+namespace {
+
+QPushButton* button(QWidget* root, const QString& text)
+{
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+bool isMonospaced(const QFont& font)
+{
+    return font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+} // namespace
+
+// The sidebar, the status page and the settings panel as the service status changes, the
+// section list bound to the model, and the status page's controls.
+class MainWindowViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusIsShownEverywhere_data()
+    {
+        QTest::addColumn<ServiceStatus>("status");
+        QTest::newRow("stopped") << ServiceStatus::stopped;
+        QTest::newRow("running") << ServiceStatus::running;
+        QTest::newRow("failed") << ServiceStatus::failed;
+    }
+
+    void statusIsShownEverywhere()
+    {
+        QFETCH(ServiceStatus, status);
+        ViewHarness harness;
+        harness.bringInto(status);
+        const QColor tint = StatusPresentation::statusTint(status);
+
+        QCOMPARE(harness.labelText("summaryTitle"), StatusPresentation::summaryTitle(status));
+        QCOMPARE(harness.find<BrevantApp::StatusDot>("summaryDot")->color(), tint);
+
+        QCOMPARE(harness.labelText("heroTitle"), StatusPresentation::heroTitle(status));
+        QCOMPARE(harness.find("heroTitle")->palette().color(QPalette::WindowText), tint);
+        QCOMPARE(harness.labelText("heroSubtitle"), StatusPresentation::heroSubtitle(status));
+        auto* hero = harness.find<BrevantApp::StatusHeroPanel>("statusHero");
+        QCOMPARE(hero->findChild<BrevantApp::StatusBadge*>()->symbol(),
+                 StatusPresentation::bigSymbol(status));
+        QCOMPARE(hero->findChild<BrevantApp::StatusBadge*>()->tint(), tint);
+        QCOMPARE(hero->fill(), BrevantApp::ViewStyle::withOpacity(tint, 0.08));
+
+        auto* panel = harness.find<BrevantApp::SettingsStatusPanel>("settingsStatusPanel");
+        QCOMPARE(harness.labelText("settingsStatusTitle"), StatusPresentation::summaryTitle(status));
+        QCOMPARE(panel->findChild<BrevantApp::CapsuleBadge*>()->text(),
+                 StatusPresentation::badgeTitle(status));
+        QCOMPARE(panel->findChild<BrevantApp::StatusBadge*>()->symbol(),
+                 StatusPresentation::bigSymbol(status));
+        QCOMPARE(harness.labelText("settingsStatusDescription"),
+                 StatusPresentation::settingsDescription(status));
+
+        // Whatever the state, every control can be pressed.
+        for (const QPushButton* control : harness.view().findChildren<QPushButton*>()) {
+            QVERIFY2(control->isEnabled(), qPrintable(control->text()));
+        }
+    }
+
+    void expectedTextsForTheFailedStatus()
+    {
+        ViewHarness harness;
+        harness.bringInto(ServiceStatus::failed);
+        QCOMPARE(harness.labelText("summaryTitle"), QStringLiteral("异常"));
+        QCOMPARE(harness.labelText("heroSubtitle"), QStringLiteral("转发服务需要处理错误后再运行。"));
+        QCOMPARE(harness.find<BrevantApp::StatusDot>("summaryDot")->color(), QColor(0xFF, 0x3B, 0x30));
+        QCOMPARE(harness.find<BrevantApp::StatusHeroPanel>("statusHero")
+                     ->findChild<BrevantApp::StatusBadge*>()
+                     ->symbol(),
+                 QStringLiteral("exclamationmark.triangle.fill"));
+    }
+
+    void sectionListFollowsTheModel()
+    {
+        ViewHarness harness;
+        QListWidget* list = harness.view().sectionList();
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("状态总览"));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("转发设置"));
+        QCOMPARE(list->item(3)->text(), QStringLiteral("运行日志"));
+        QVERIFY(!(list->item(0)->flags() & Qt::ItemIsSelectable));
+        QCOMPARE(list->currentRow(), 1);
+
+        list->setCurrentRow(3);
+        QCOMPARE(harness.model().selectedSection(), AppSection::logs);
+        QCOMPARE(harness.view().pages()->currentIndex(), 2);
+
+        harness.model().setSelectedSection(AppSection::settings);
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(harness.view().pages()->currentIndex(), 1);
+
+        // The header row cannot become the selection.
+        list->setCurrentRow(0);
+        QCOMPARE(harness.model().selectedSection(), AppSection::settings);
+        QCOMPARE(list->currentRow(), 2);
+    }
+
+    void reopenedViewShowsTheSelectedSection()
+    {
+        ViewHarness harness;
+        harness.view().sectionList()->setCurrentRow(3);
+        harness.view().hide();
+        // A rebuilt view, as after the window was closed and opened again.
+        BrevantApp::MainWindowView again(harness.model());
+        QCOMPARE(again.sectionList()->currentRow(), 3);
+        QCOMPARE(again.pages()->currentIndex(), 2);
+    }
+
+    void routeAndTilesWithAndWithoutTarget()
+    {
+        ViewHarness harness;
+        auto* grid = harness.view().findChild<BrevantApp::StatusQuickGrid*>();
+        QCOMPARE(harness.labelText("heroRoute"), QStringLiteral("127.0.0.1:18082  ->  尚未解析"));
+        QCOMPARE(grid->tile(0)->title(), QStringLiteral("本地监听"));
+        QCOMPARE(grid->tile(0)->value(), QStringLiteral("127.0.0.1:18082"));
+        QCOMPARE(grid->tile(1)->title(), QStringLiteral("当前目标"));
+        QCOMPARE(grid->tile(1)->value(), QStringLiteral("尚未解析"));
+        QVERIFY(!isMonospaced(grid->tile(1)->valueLabel()->font()));
+        QCOMPARE(grid->tile(3)->title(), QStringLiteral("上次检查"));
+        QCOMPARE(grid->tile(3)->value(), QStringLiteral("尚未检查"));
+
+        harness.bringInto(ServiceStatus::running);
+        QCOMPARE(harness.labelText("heroRoute"), QStringLiteral("127.0.0.1:18082  ->  10.0.0.5:3260"));
+        QCOMPARE(grid->tile(1)->value(), QStringLiteral("10.0.0.5:3260"));
+        QVERIFY(isMonospaced(grid->tile(1)->valueLabel()->font()));
+        // The forwarder is named as a forwarding process, and its PID makes the tile monospaced.
+        QCOMPARE(grid->tile(2)->title(), QStringLiteral("转发进程"));
+        QCOMPARE(grid->tile(2)->value(), QStringLiteral("App 启动的转发进程 [PID=4000]"));
+        QVERIFY(isMonospaced(grid->tile(2)->valueLabel()->font()));
+    }
+
+    void detailGridRows()
+    {
+        ViewHarness harness;
+        auto* details = harness.find<BrevantApp::DetailGrid>("detailGrid");
+        const auto rows = details->rows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].first, QStringLiteral("动态地址接口"));
+        QCOMPARE(rows[0].second, QString::fromStdString(
+                                     BrevantCore::ForwarderConfig::defaultDiscoveryURL().absoluteString()));
+        QVERIFY(isMonospaced(details->valueLabel(rows[0].first)->font()));
+        QCOMPARE(rows[1], qMakePair(QStringLiteral("内置转发组件"), QStringLiteral("已内置")));
+        QCOMPARE(rows[2], qMakePair(QStringLiteral("最近错误"), QStringLiteral("无")));
+        QVERIFY(!isMonospaced(details->valueLabel(QStringLiteral("最近错误"))->font()));
+    }
+
+    void detailGridHidesCredentialsOfTheDiscoveryURL()
+    {
+        ViewHarness harness;
+        auto config = harness.model().config();
+        config.discoveryURL = *BrevantCore::Url::parse("https://user:secret@discovery.example.com/target");
+        harness.model().setConfig(config);
+        const QString shown = harness.find<BrevantApp::DetailGrid>("detailGrid")->rows()[0].second;
+        QVERIFY2(!shown.contains(QStringLiteral("secret")), qPrintable(shown));
+        QVERIFY(shown.contains(QStringLiteral("discovery.example.com/target")));
+    }
+
+    void statusControlsCallTheModel()
+    {
+        ViewHarness harness;
+        auto* hero = harness.find<BrevantApp::StatusHeroPanel>("statusHero");
+        button(hero, QStringLiteral("启动转发"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.models.launcher->commands.size(), std::size_t(1));
+        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
+
+        button(hero, QStringLiteral("重启"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.models.launcher->commands.size(), std::size_t(2));
+
+        button(hero, QStringLiteral("检查"))->click();
+        harness.models.settle();
+        QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
+
+        button(hero, QStringLiteral("停止转发"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(harness.models.launcher->processes.back()->terminateCalls, 1);
+    }
+
+    void settingsPanelControlsCallTheModel()
+    {
+        ViewHarness harness;
+        auto* panel = harness.find<BrevantApp::SettingsStatusPanel>("settingsStatusPanel");
+        button(panel, QStringLiteral("启动"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
+        QCOMPARE(panel->metric(1)->title(), QStringLiteral("进程 PID"));
+        QCOMPARE(panel->metric(1)->value(), QStringLiteral("4000"));
+        QCOMPARE(panel->metric(0)->value(), QStringLiteral("App 启动的转发进程 [PID=4000]"));
+        QVERIFY(isMonospaced(panel->metric(0)->valueLabel()->font()));
+        QVERIFY(!isMonospaced(panel->metric(1)->valueLabel()->font()));
+
+        button(panel, QStringLiteral("检查动态端口"))->click();
+        harness.models.settle();
+        QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
+        QCOMPARE(panel->metric(2)->value(), harness.model().lastCheckText());
+
+        button(panel, QStringLiteral("停止"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(panel->metric(1)->value(), QStringLiteral("无"));
+    }
+
+    void quitButtonQuitsThroughTheModel()
+    {
+        ViewHarness harness;
+        harness.bringInto(ServiceStatus::running);
+        auto* quit = harness.find<QPushButton>("quitButton");
+        QCOMPARE(quit->text(), QStringLiteral("退出程序"));
+        quit->click();
+        QVERIFY(QTest::qWaitFor([&] { return harness.models.terminateCalls == 1; }, 10000));
+        // The forwarder was stopped before the application was ended.
+        QCOMPARE(harness.models.launcher->processes.back()->terminateCalls, 1);
+    }
+};
+
+QUOREL_APP_TEST_MAIN(MainWindowViewTest)
+#include "MainWindowViewTest.moc"
