@@ -1,0 +1,279 @@
+#include "TestEnvironment.h"
+#include "ViewHarness.h"
+
+#include "BrevantApp/Views/FeedbackLabel.h"
+#include "BrevantApp/Views/IntegerField.h"
+#include "BrevantApp/Views/SettingsForm.h"
+#include "BrevantApp/Views/SettingsPage.h"
+#include "BrevantApp/Views/ToggleSwitch.h"
+#include "BrevantApp/Views/ViewStyle.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+
+using BrevantApp::AppSection;
+using BrevantAppTest::ViewHarness;
+
+namespace {
+
+const QString initialFeedback = QStringLiteral("修改配置后请点击保存设置。");
+const QString savedFeedback = QStringLiteral("设置已保存。启动状态变更请使用上方启动/停止按钮。");
+
+// Replaces the field's text the way a user does: select all, then type.
+void retype(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+QPushButton* button(QWidget* root, const QString& text)
+{
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The settings form's bindings to the model: what each field edits, when it commits, what
+// Return does, the start-at-login switch, and the feedback line.
+class SettingsPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    static BrevantApp::SettingsForm* form(ViewHarness& harness)
+    {
+        return harness.view().settingsPage()->form();
+    }
+
+private slots:
+    void typingTheListenAddressShowsAtOnce()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        retype(form(harness)->listenHostField(), QStringLiteral("127.0.0.9"));
+        QCOMPARE(QString::fromStdString(harness.model().config().listenHost), QStringLiteral("127.0.0.9"));
+        QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.9:18082"));
+        QCOMPARE(harness.labelText("settingsListenAddress"), QStringLiteral("127.0.0.9:18082"));
+        // A direct edit of the working copy is not a draft edit.
+        QVERIFY(!harness.model().isEditingSettings());
+    }
+
+    void typingThePortEditsOnlyTheDraft()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        retype(form(harness)->listenPortField(), QStringLiteral("19000"));
+        QCOMPARE(harness.model().listenPortText(), QStringLiteral("19000"));
+        QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.1:18082"));
+        QCOMPARE(harness.model().config().listenPort, 18082);
+        QVERIFY(harness.model().isEditingSettings());
+    }
+
+    void typingTheDiscoveryURLMarksEditing()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        retype(form(harness)->discoveryURLField(), QStringLiteral("http://other.example.com/x"));
+        QCOMPARE(harness.model().discoveryURLText(), QStringLiteral("http://other.example.com/x"));
+        QVERIFY(harness.model().isEditingSettings());
+    }
+
+    void draftChangesCountOnlyWhileThePageIsShown()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::status);
+        harness.model().setListenPortText(QStringLiteral("19001"));
+        QVERIFY(!harness.model().isEditingSettings());
+        QCOMPARE(form(harness)->listenPortField()->text(), QStringLiteral("19001"));
+
+        // Shown, a change counts whatever made it, the model included.
+        harness.select(AppSection::settings);
+        harness.model().setListenPortText(QStringLiteral("19002"));
+        QVERIFY(harness.model().isEditingSettings());
+    }
+
+    void echoedTextKeepsTheCursor()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        QLineEdit* host = form(harness)->listenHostField();
+        host->setFocus();
+        host->setCursorPosition(3);
+        QTest::keyClick(host, Qt::Key_X);
+        QCOMPARE(host->text(), QStringLiteral("127x.0.0.1"));
+        QCOMPARE(host->cursorPosition(), 4);
+        QLineEdit* port = form(harness)->listenPortField();
+        port->setFocus();
+        port->setCursorPosition(1);
+        QTest::keyClick(port, Qt::Key_9);
+        QCOMPARE(port->text(), QStringLiteral("198082"));
+        QCOMPARE(port->cursorPosition(), 2);
+    }
+
+    void returnSavesOnlyInTheDiscoveryField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("本地监听地址") << "listenHostField" << false;
+        QTest::newRow("本地监听端口") << "listenPortField" << false;
+        QTest::newRow("动态地址接口") << "discoveryURLField" << true;
+        QTest::newRow("检查间隔") << "checkIntervalField" << false;
+        QTest::newRow("失败阈值") << "failureThresholdField" << false;
+        QTest::newRow("日志保留天数") << "logRetentionField" << false;
+    }
+
+    void returnSavesOnlyInTheDiscoveryField()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, saves);
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        auto* edit = harness.find<QLineEdit>(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        harness.models.settle();
+        QCOMPARE(harness.model().settingsFeedbackText(), saves ? savedFeedback : initialFeedback);
+    }
+
+    void integerFieldsCommitWholeNumbersOnly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("onReturn");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("threshold");
+        QTest::addColumn<qint64>("retention");
+        QTest::newRow("interval on Return") << "checkIntervalField"
+                                            << "90" << true << qint64(90) << qint64(3) << qint64(1);
+        QTest::newRow("interval on focus loss") << "checkIntervalField"
+                                                << "120" << false << qint64(120) << qint64(3) << qint64(1);
+        QTest::newRow("interval, letters") << "checkIntervalField"
+                                           << "abc" << true << qint64(60) << qint64(3) << qint64(1);
+        QTest::newRow("interval, number and letters")
+            << "checkIntervalField"
+            << "12a" << false << qint64(60) << qint64(3) << qint64(1);
+        QTest::newRow("threshold") << "failureThresholdField"
+                                   << "5" << true << qint64(60) << qint64(5) << qint64(1);
+        QTest::newRow("threshold, out of range is kept for the save to judge")
+            << "failureThresholdField"
+            << "0" << true << qint64(60) << qint64(0) << qint64(1);
+        QTest::newRow("retention") << "logRetentionField"
+                                   << "7" << false << qint64(60) << qint64(3) << qint64(7);
+        QTest::newRow("retention, empty") << "logRetentionField"
+                                          << "" << true << qint64(60) << qint64(3) << qint64(1);
+    }
+
+    void integerFieldsCommitWholeNumbersOnly()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, onReturn);
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        auto* edit = harness.find<QLineEdit>(field);
+        retype(edit, typed);
+        if (!typed.isEmpty()) {
+            QCOMPARE(edit->text(), typed);
+        } else {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        if (onReturn) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            form(harness)->listenHostField()->setFocus();
+            QCoreApplication::processEvents();
+        }
+        const auto& config = harness.model().config();
+        QTEST(qint64(config.checkIntervalSeconds), "interval");
+        QTEST(qint64(config.failureThreshold), "threshold");
+        QTEST(qint64(config.logRetentionDays), "retention");
+        // The field shows the held number again, whatever was typed.
+        auto* integerField = qobject_cast<BrevantApp::IntegerField*>(edit);
+        QCOMPARE(edit->text(),
+                 QLocale().toString(qlonglong(field == "checkIntervalField"      ? config.checkIntervalSeconds
+                                              : field == "failureThresholdField" ? config.failureThreshold
+                                                                                 : config.logRetentionDays)));
+        QVERIFY(integerField);
+        QVERIFY(!harness.model().isEditingSettings());
+    }
+
+    void autoStartSwitchOnAndOff()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        BrevantApp::ToggleSwitch* toggle = form(harness)->autoStartSwitch();
+        QVERIFY(!toggle->isChecked());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(harness.model().config().autoStart);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(std::filesystem::exists(harness.models.autostartDirectory() / "com.norvane.brevant.desktop"));
+        QCOMPARE(harness.labelText("autoStartStatus"),
+                 QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!harness.model().config().autoStart);
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(
+            !std::filesystem::exists(harness.models.autostartDirectory() / "com.norvane.brevant.desktop"));
+    }
+
+    void autoStartSwitchFlipsBackWhenTheEntryCannotBeWritten()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        // A regular file where the autostart folder belongs: no entry can go in, even as root.
+        const auto folder = harness.models.autostartDirectory();
+        std::filesystem::create_directories(folder.parent_path());
+        std::ofstream(folder) << "in the way\n";
+
+        BrevantApp::ToggleSwitch* toggle = form(harness)->autoStartSwitch();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!harness.model().config().autoStart);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(harness.labelText("autoStartStatus"), QStringLiteral("开机启动状态变更失败。"));
+
+        BrevantApp::FeedbackLabel* feedback = harness.view().settingsPage()->feedback();
+        QVERIFY2(feedback->text().startsWith(QStringLiteral("开机启动设置失败：")),
+                 qPrintable(feedback->text()));
+        QCOMPARE(feedback->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+        QCOMPARE(feedback->color(), BrevantApp::ViewStyle::red());
+    }
+
+    void feedbackFollowsSaveAndReset()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        BrevantApp::FeedbackLabel* feedback = harness.view().settingsPage()->feedback();
+        QCOMPARE(feedback->text(), initialFeedback);
+        QCOMPARE(feedback->symbol(), QStringLiteral("checkmark.circle.fill"));
+        QCOMPARE(feedback->color(), BrevantApp::ViewStyle::secondary(feedback->palette()));
+
+        retype(form(harness)->listenPortField(), QStringLiteral("80"));
+        button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        QCOMPARE(feedback->text(), QStringLiteral("本地监听端口无效，请输入 1024 到 65535 之间的数字。"));
+        QCOMPARE(feedback->color(), BrevantApp::ViewStyle::red());
+
+        button(harness.view().settingsPage(), QStringLiteral("恢复默认"))->click();
+        QCOMPARE(feedback->text(), QStringLiteral("已恢复默认值，点击保存设置后生效。"));
+        QCOMPARE(form(harness)->listenPortField()->text(), QStringLiteral("18082"));
+        QCOMPARE(feedback->symbol(), QStringLiteral("checkmark.circle.fill"));
+
+        retype(form(harness)->listenPortField(), QStringLiteral("19010"));
+        button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        harness.models.settle();
+        QCOMPARE(feedback->text(), savedFeedback);
+        QCOMPARE(harness.models.readConfig().listenPort, 19010);
+        QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.1:19010"));
+    }
+};
+
+QUOREL_APP_TEST_MAIN(SettingsPageTest)
+#include "SettingsPageTest.moc"
