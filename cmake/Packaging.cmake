@@ -14,7 +14,7 @@ if(TARGET quorel_icon_tool)
     list(APPEND icon_files ${icon_dir}/${size}x${size}/apps/com.norvane.brevant.png)
   endforeach()
   add_custom_command(OUTPUT ${icon_files}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:quorel_icon_tool> ${icon_dir} ${icon_sizes}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:quorel_icon_tool> ${icon_dir} ${icon_sizes}
     DEPENDS quorel_icon_tool
     COMMENT "Rendering the application icon")
   add_custom_target(quorel_icons ALL DEPENDS ${icon_files})
