@@ -57,6 +57,9 @@ std::string ConfigStore::encode(const ForwarderConfig& config)
 
 ForwarderConfig ConfigStore::load()
 {
+    // Quorel loads at start-up, and never while one of its own saves runs: the moment to clear
+    // what saves interrupted by a kill or a power cut left behind.
+    AtomicFileWriter::removeLeftovers(configURL_);
     std::error_code error;
     const bool exists = std::filesystem::exists(std::filesystem::symlink_status(configURL_, error));
     if (!exists) {
@@ -92,7 +95,8 @@ void ConfigStore::moveCorruptedConfigAside()
     if (!std::filesystem::exists(std::filesystem::symlink_status(configURL_, error))) {
         return;
     }
-    const auto destination = configURL_.parent_path() / ("config.json.invalid-" + fileNameTimestamp(clock_()));
+    const auto destination =
+        configURL_.parent_path() / ("config.json.invalid-" + fileNameTimestamp(clock_()));
     // A plain rename would silently replace a file moved aside earlier in the same second.
     if (::renameat2(AT_FDCWD, configURL_.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
         throw std::system_error(errno, std::generic_category(),
