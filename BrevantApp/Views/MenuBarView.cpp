@@ -1,0 +1,97 @@
+#include "BrevantApp/Views/MenuBarView.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/SymbolIcon.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace BrevantApp {
+
+MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMainWindow,
+                         std::function<void()> quitApp, QObject* parent)
+    : QObject(parent), viewModel_(viewModel), openMainWindow_(std::move(openMainWindow)),
+      quitApp_(std::move(quitApp)), menu_(std::make_unique<QMenu>()),
+      tray_(std::make_unique<QSystemTrayIcon>())
+{
+    menu_->setObjectName(QStringLiteral("trayMenu"));
+    addTextItems();
+    menu_->addSeparator();
+    addButton(QStringLiteral("macwindow"), QStringLiteral("打开控制台"), [this] { openMainWindow_(); });
+    menu_->addSeparator();
+    addButton(QStringLiteral("play.fill"), QStringLiteral("启动转发"), [this] { viewModel_.startService(); });
+    addButton(QStringLiteral("stop.fill"), QStringLiteral("停止转发"), [this] { viewModel_.stopService(); });
+    addButton(QStringLiteral("arrow.clockwise"), QStringLiteral("重启转发"),
+              [this] { viewModel_.restartService(); });
+    addButton(QStringLiteral("checkmark.shield"), QStringLiteral("立即检查"),
+              [this] { viewModel_.checkNow(); });
+    menu_->addSeparator();
+    addButton(QStringLiteral("power"), QStringLiteral("退出 Quorel"), [this] { quitApp_(); });
+
+    tray_->setContextMenu(menu_.get());
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            openMainWindow_();
+        }
+    });
+
+    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &MenuBarView::redrawStatus);
+    connect(&viewModel_, &AppViewModel::configChanged, this, &MenuBarView::redrawTexts);
+    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &MenuBarView::redrawTexts);
+    redrawStatus();
+}
+
+MenuBarView::~MenuBarView() = default;
+
+void MenuBarView::show()
+{
+    tray_->show();
+}
+
+void MenuBarView::addTextItems()
+{
+    QAction* title = menu_->addAction(QStringLiteral("Quorel"));
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    statusItem_ = menu_->addAction(QString());
+    listenItem_ = menu_->addAction(QString());
+    runtimeItem_ = menu_->addAction(QString());
+    // Information, not commands: shown as inactive entries.
+    for (QAction* item : {title, statusItem_, listenItem_, runtimeItem_}) {
+        item->setEnabled(false);
+    }
+}
+
+QAction* MenuBarView::addButton(const QString& symbol, const QString& text, std::function<void()> action)
+{
+    const QColor symbolColor = QApplication::palette().color(QPalette::WindowText);
+    QAction* button = menu_->addAction(SymbolIcon::icon(symbol, symbolColor), text);
+    // Some tray hosts draw menus without icons unless told otherwise.
+    button->setIconVisibleInMenu(true);
+    connect(button, &QAction::triggered, this, [action = std::move(action)] { action(); });
+    return button;
+}
+
+void MenuBarView::redrawTexts()
+{
+    const QString menuTitle = StatusPresentation::menuTitle(viewModel_.serviceStatus());
+    statusItem_->setText(QStringLiteral("状态：") + menuTitle);
+    listenItem_->setText(QStringLiteral("监听：") + DisplayTexts::listenAddressText(viewModel_.config()));
+    runtimeItem_->setText(QStringLiteral("转发进程：") +
+                          DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
+    tray_->setToolTip(QStringLiteral("Quorel - ") + menuTitle);
+}
+
+void MenuBarView::redrawStatus()
+{
+    const BrevantCore::ServiceStatus status = viewModel_.serviceStatus();
+    tray_->setIcon(SymbolIcon::drawnIcon(StatusPresentation::menuBarSymbol(status),
+                                         StatusPresentation::statusTint(status)));
+    redrawTexts();
+}
+
+} // namespace BrevantApp

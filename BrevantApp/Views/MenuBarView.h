@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace BrevantApp {
+
+class AppViewModel;
+
+// The tray icon and its status menu: the service status, the listen address and the
+// forwarder as inactive entries, then opening the console, the four service actions and
+// quitting. The icon and the tool tip follow the service status. The menu is handed to
+// the tray once and its entries change in place, because some tray hosts lose a menu
+// that is replaced. A left click on the icon opens the console, as on most Linux desktops.
+class MenuBarView : public QObject {
+    Q_OBJECT
+
+public:
+    MenuBarView(AppViewModel& viewModel, std::function<void()> openMainWindow, std::function<void()> quitApp,
+                QObject* parent = nullptr);
+    ~MenuBarView() override;
+
+    QSystemTrayIcon& trayIcon() const { return *tray_; }
+    QMenu& menu() const { return *menu_; }
+
+    // Puts the icon into the tray; call once a tray host is there.
+    void show();
+
+private:
+    void addTextItems();
+    QAction* addButton(const QString& symbol, const QString& text, std::function<void()> action);
+    void redrawTexts();
+    void redrawStatus();
+
+    AppViewModel& viewModel_;
+    std::function<void()> openMainWindow_;
+    std::function<void()> quitApp_;
+    // Declared before the tray icon, which refers to it, so it outlives the icon.
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QAction* statusItem_ = nullptr;
+    QAction* listenItem_ = nullptr;
+    QAction* runtimeItem_ = nullptr;
+};
+
+} // namespace BrevantApp
