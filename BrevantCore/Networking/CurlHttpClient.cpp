@@ -269,7 +269,12 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request)
     if (transfer.cancelled) {
         throw HttpClientError("Request cancelled", CURLE_ABORTED_BY_CALLBACK);
     }
-    if (transfer.tooManyHeaderBytes) {
+    // libcurl refuses a single header line beyond its own limit (100 KiB, above ours) with
+    // "Out of memory" before the line reaches onHeader; told apart from a real shortage by
+    // the request having gone out, it is the same oversized answer as above.
+    long requestBytes = 0;
+    curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &requestBytes);
+    if (transfer.tooManyHeaderBytes || (result == CURLE_OUT_OF_MEMORY && requestBytes > 0)) {
         throw HttpClientError("Response headers exceed " + std::to_string(maxHeaderBytes) + " bytes",
                               CURLE_FILESIZE_EXCEEDED);
     }
