@@ -7,6 +7,8 @@ namespace BrevantCore {
 // Sends SIGTERM by pid with kill(2). A vanished process (ESRCH) counts as terminated; any
 // other refusal raises std::system_error with that errno. Identifiers of 0 and below are
 // refused with EINVAL: kill would read them as "my process group" or "every process".
+// A process whose real user is not our effective user is refused with EPERM before any
+// signal: run as root, kill would otherwise reach another user's forwarder on the port.
 class PosixProcessTerminator final : public ProcessTerminating {
 public:
     void terminate(std::int32_t processIdentifier) override;

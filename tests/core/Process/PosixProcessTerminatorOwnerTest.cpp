@@ -1,0 +1,147 @@
+// Quorel run as root sees, through lsof, the forwarders of every user. It must stop only its
+// own user's: kill() as root would reach anybody's process, so the owner is checked first.
+
+#include "BrevantCore/Process/LsofListenerProbe.h"
+#include "BrevantCore/Process/NetworkPortChecker.h"
+#include "BrevantCore/Process/PosixProcessTerminator.h"
+#include "BrevantCore/Process/PosixSocatProcessLauncher.h"
+#include "BrevantCore/Process/SocatManager.h"
+
+#include "support/LoopbackAddress.h"
+#include "support/SystemTools.h"
+#include "support/WaitUntil.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+using namespace BrevantCore;
+using BrevantTest::SystemTools;
+
+constexpr uid_t kNobody = 65534;
+
+// A child running `program` as the user nobody; killed and reaped when the object goes.
+class ProcessOfNobody {
+public:
+    explicit ProcessOfNobody(std::vector<std::string> program)
+    {
+        // The pipe closes on exec, so reading its end of file means the child already runs
+        // the program as nobody.
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            std::vector<char*> argv;
+            for (auto& part : program) {
+                argv.push_back(part.data());
+            }
+            argv.push_back(nullptr);
+            if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+                ::execv(argv[0], argv.data());
+            }
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char byte;
+        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+    }
+    ~ProcessOfNobody()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ProcessOfNobody(const ProcessOfNobody&) = delete;
+    ProcessOfNobody& operator=(const ProcessOfNobody&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+int errnoOfTerminate(std::int32_t pid)
+{
+    try {
+        PosixProcessTerminator().terminate(pid);
+        return 0;
+    } catch (const std::system_error& error) {
+        return error.code().value();
+    }
+}
+
+TEST(PosixProcessTerminatorOwner, RootLeavesAnotherUsersProcessAlone)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "without root kill itself refuses other users' processes";
+    }
+    ProcessOfNobody other({"/bin/sleep", "60"});
+    ASSERT_GT(other.pid(), 0);
+    EXPECT_EQ(errnoOfTerminate(other.pid()), EPERM);
+    EXPECT_TRUE(SystemTools::isProcessAlive(other.pid()));
+}
+
+TEST(PosixProcessTerminatorOwner, OwnProcessIsStillTerminated)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_EQ(errnoOfTerminate(child), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+// The whole way: lsof names another user's socat on the listen port; stopping and starting
+// refuse to touch it and say why.
+TEST(PosixProcessTerminatorOwner, AnotherUsersSocatOnThePortSurvivesStopAndStart)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can see and signal other users' forwarders";
+    }
+    if (!SystemTools::socat() || !SystemTools::lsof()) {
+        GTEST_SKIP() << "needs socat and lsof";
+    }
+    const auto port = BrevantTest::LoopbackAddress::unusedPort();
+    ProcessOfNobody socat({SystemTools::socat()->string(),
+                           "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                           "TCP:127.0.0.1:9"});
+    NetworkPortChecker checker;
+    ASSERT_TRUE(BrevantTest::waitUntil([&] { return checker.isListening("127.0.0.1", port); }));
+
+    SocatManager manager(*SystemTools::socat(), std::make_shared<NetworkPortChecker>(),
+                         std::make_shared<PosixSocatProcessLauncher>(),
+                         std::make_shared<LsofListenerProbe>(*SystemTools::lsof()),
+                         std::make_shared<PosixProcessTerminator>());
+    EXPECT_EQ(manager.runtimeStatus("127.0.0.1", port), SocatRuntimeStatus::externalSocat(socat.pid()));
+    try {
+        manager.stopProcesses("127.0.0.1", port);
+        ADD_FAILURE() << "another user's socat was stopped";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EPERM);
+        EXPECT_NE(std::string(error.what()).find("belongs to user 65534"), std::string::npos) << error.what();
+    }
+    auto config = ForwarderConfig::defaults();
+    config.listenPort = port;
+    EXPECT_THROW(manager.start(config, TargetEndpoint("127.0.0.1", 9)), std::system_error);
+    EXPECT_EQ(manager.trackedProcessIdentifier(), std::nullopt);
+    EXPECT_TRUE(SystemTools::isProcessAlive(socat.pid()));
+    EXPECT_TRUE(checker.isListening("127.0.0.1", port));
+}
+
+} // namespace
