@@ -1,0 +1,54 @@
+#include "bench/support/ControllerRig.h"
+
+#include "bench/support/TimedLauncher.h"
+#include "bench/support/TimedListenerProbe.h"
+#include "bench/support/TimedPortChecker.h"
+#include "bench/support/TimedResolver.h"
+
+#include "BrevantCore/Config/ConfigStore.h"
+#include "BrevantCore/Logging/LogManager.h"
+#include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/LsofListenerProbe.h"
+#include "BrevantCore/Process/NetworkPortChecker.h"
+#include "BrevantCore/Process/PosixProcessTerminator.h"
+#include "BrevantCore/Process/PosixSocatProcessLauncher.h"
+#include "BrevantCore/Process/SocatManager.h"
+#include "support/LoopbackAddress.h"
+#include "support/SystemTools.h"
+
+namespace BrevantBench {
+
+using namespace BrevantCore;
+
+ControllerRig::ControllerRig()
+{
+    discovery_.redirectTo(target_.host(), target_.port());
+    listenPort_ = BrevantTest::LoopbackAddress::unusedPort();
+
+    const auto configFile = home_.path() / "config" / "Brevant" / "config.json";
+    const auto logFile = home_.path() / "state" / "Logs" / "Brevant" / "service.log";
+    auto configStore = std::make_shared<ConfigStore>(configFile);
+    configStore->save(ForwarderConfig(ForwarderConfig::defaultListenHost, listenPort_,
+                                      *Url::parse(discovery_.url("/dynamic-port")), 5,
+                                      ForwarderConfig::defaultFailureThreshold, false,
+                                      ForwarderConfig::defaultLogRetentionDays, std::nullopt, {}));
+
+    const auto lsof = BrevantTest::SystemTools::lsof().value_or("/usr/bin/lsof");
+    socatManager_ = std::make_shared<SocatManager>(
+        BrevantTest::SystemTools::socat().value_or("/usr/bin/socat"),
+        std::make_shared<TimedPortChecker>(std::make_shared<NetworkPortChecker>(), times_),
+        std::make_shared<TimedLauncher>(std::make_shared<PosixSocatProcessLauncher>(), times_),
+        std::make_shared<TimedListenerProbe>(std::make_shared<LsofListenerProbe>(lsof), times_),
+        std::make_shared<PosixProcessTerminator>());
+    controller_ = std::make_shared<ServiceController>(
+        std::move(configStore), std::make_shared<LogManager>(logFile),
+        std::make_shared<TimedResolver>(std::make_shared<TargetResolver>(), times_), socatManager_);
+    controller_->load();
+}
+
+ControllerRig::~ControllerRig()
+{
+    controller_->stop();
+}
+
+} // namespace BrevantBench
