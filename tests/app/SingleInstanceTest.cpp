@@ -1,0 +1,191 @@
+#include "TestEnvironment.h"
+
+#include "BrevantApp/SingleInstance.h"
+#include "BrevantApp/UserRuntimeDirectory.h"
+
+#include <QLockFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using BrevantApp::SingleInstance;
+using BrevantApp::UserRuntimeDirectory;
+using Outcome = BrevantApp::SingleInstance::Outcome;
+
+Q_DECLARE_METATYPE(Outcome)
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value, bool unset = false)
+        : name_(name), old_(qgetenv(name)), hadValue_(qEnvironmentVariableIsSet(name))
+    {
+        unset ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~ScopedEnvironment() { hadValue_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool hadValue_;
+};
+
+} // namespace
+
+// Where the instance lock lives and how a second claim hands over to the first; the real
+// binary's launches are in QuorelLaunchTest.
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choosesAPrivateRuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<bool>("usesRuntime");
+        QTest::newRow("private XDG_RUNTIME_DIR") << "private" << true;
+        QTest::newRow("group-writable XDG_RUNTIME_DIR") << "group-writable" << false;
+        QTest::newRow("world-writable XDG_RUNTIME_DIR") << "world-writable" << false;
+        QTest::newRow("XDG_RUNTIME_DIR owned by another user") << "foreign" << false;
+        QTest::newRow("XDG_RUNTIME_DIR is a file") << "file" << false;
+        QTest::newRow("XDG_RUNTIME_DIR missing") << "missing" << false;
+        QTest::newRow("XDG_RUNTIME_DIR unset") << "unset" << false;
+    }
+    void choosesAPrivateRuntimeFolder()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(bool, usesRuntime);
+        QTemporaryDir root;
+        const QString folder = root.filePath("runtime");
+        if (runtime == "file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (runtime != "missing" && runtime != "unset") {
+            QVERIFY(QDir().mkdir(folder));
+            const mode_t mode = runtime == "group-writable"   ? 0770
+                                : runtime == "world-writable" ? 0777
+                                                              : 0700;
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        }
+        if (runtime == "foreign") {
+            if (::geteuid() != 0) {
+                QSKIP("only root can give a folder to another user");
+            }
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        // The fallback goes to the temporary folder, here one of this test's own.
+        ScopedEnvironment tmp("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+        QVERIFY(QDir().mkdir(root.filePath("tmp")));
+        ScopedEnvironment xdg("XDG_RUNTIME_DIR", QFile::encodeName(folder), runtime == "unset");
+
+        const QString chosen = UserRuntimeDirectory::path();
+        const QString fallback = root.filePath("tmp") + QStringLiteral("/quorel-%1").arg(::geteuid());
+        QCOMPARE(chosen, usesRuntime ? folder : fallback);
+        QCOMPARE(modeOf(chosen) & 0777, mode_t(0700));
+    }
+
+    void theFallbackFolderIsNeverAnotherOne_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ours, readable by others: closed and used") << "open" << true;
+        QTest::newRow("a symbolic link") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+    }
+    void theFallbackFolderIsNeverAnotherOne()
+    {
+        QFETCH(QString, existing);
+        QFETCH(bool, accepted);
+        QTemporaryDir root;
+        ScopedEnvironment tmp("TMPDIR", QFile::encodeName(root.path()));
+        const QString path = root.filePath(QStringLiteral("quorel-%1").arg(::geteuid()));
+        if (existing == "open") {
+            QVERIFY(QDir().mkdir(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        } else if (existing == "link") {
+            QVERIFY(QDir().mkdir(root.filePath("elsewhere")));
+            QVERIFY(QFile::link(root.filePath("elsewhere"), path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(UserRuntimeDirectory::fallbackPath(), accepted ? path : QString());
+        if (accepted) {
+            QCOMPARE(modeOf(path) & 0777, mode_t(0700));
+        }
+    }
+
+    void aSecondClaimHandsOverToTheFirst()
+    {
+        QTemporaryDir folder;
+        SingleInstance first(folder.path());
+        QCOMPARE(first.claim(), Outcome::primary);
+        QCOMPARE(modeOf(first.serverPath()) & 0077, mode_t(0));
+        QVERIFY(S_ISSOCK(modeOf(first.serverPath())));
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second(folder.path());
+        QCOMPARE(second.claim(), Outcome::handedOver);
+        QVERIFY(activations.wait(5000));
+        QCOMPARE(activations.count(), 1);
+
+        SingleInstance third(folder.path());
+        QCOMPARE(third.claim(), Outcome::handedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 2, 5000);
+    }
+
+    void aLeftoverSocketIsReplaced()
+    {
+        QTemporaryDir folder;
+        {
+            QFile leftover(folder.filePath("quorel.socket"));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+        }
+        SingleInstance first(folder.path());
+        QCOMPARE(first.claim(), Outcome::primary);
+        QVERIFY(S_ISSOCK(modeOf(first.serverPath())));
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+        SingleInstance second(folder.path());
+        QCOMPARE(second.claim(), Outcome::handedOver);
+        QVERIFY(activations.wait(5000));
+    }
+
+    void anEndedInstanceLeavesTheLockFree()
+    {
+        QTemporaryDir folder;
+        {
+            SingleInstance first(folder.path());
+            QCOMPARE(first.claim(), Outcome::primary);
+        }
+        QVERIFY(!QFile::exists(folder.filePath("quorel.socket")));
+        SingleInstance next(folder.path());
+        QCOMPARE(next.claim(), Outcome::primary);
+    }
+
+    void aHolderThatNeverAnswersIsReported()
+    {
+        QTemporaryDir folder;
+        // Holds the lock but does not listen, like an instance that hangs.
+        QLockFile held(folder.filePath("quorel.lock"));
+        QVERIFY(held.tryLock(0));
+        SingleInstance late(folder.path());
+        QCOMPARE(late.claim(std::chrono::milliseconds(300)), Outcome::unreachable);
+    }
+
+    void withoutAPrivateFolderItRunsUnguarded()
+    {
+        SingleInstance instance{QString()};
+        QCOMPARE(instance.claim(), Outcome::unguarded);
+    }
+};
+
+QUOREL_APP_TEST_MAIN(SingleInstanceTest)
+#include "SingleInstanceTest.moc"
