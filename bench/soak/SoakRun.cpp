@@ -206,6 +206,12 @@ int main(int argc, char** argv)
         ++moves;
         ++started;
         ++stopped;
+        // socat takes a moment to bind after a restart; clients on a real system retry too.
+        const auto bindDeadline = Clock::now() + std::chrono::seconds(3);
+        while (!NetworkPortChecker().isListening(config.listenHost, config.listenPort) &&
+               Clock::now() < bindDeadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         for (int i = 0; i < options.connectionsPerCheck; ++i) {
             ++connections;
             if (!echoThrough(static_cast<std::uint16_t>(config.listenPort),
