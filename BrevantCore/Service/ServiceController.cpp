@@ -1,4 +1,5 @@
 #include "BrevantCore/Service/ServiceController.h"
+#include "BrevantCore/Service/LogLineText.h"
 
 #include "BrevantCore/Process/SocatManagerError.h"
 #include "BrevantCore/Support/BrevantError.h"
@@ -6,23 +7,6 @@
 namespace BrevantCore {
 
 namespace {
-
-std::string endpointText(const TargetEndpoint& target)
-{
-    return target.host() + ":" + std::to_string(target.port());
-}
-
-std::string joinedPids(const std::vector<std::int32_t>& pids)
-{
-    std::string text;
-    for (const auto pid : pids) {
-        if (!text.empty()) {
-            text += ",";
-        }
-        text += std::to_string(pid);
-    }
-    return text;
-}
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to)
 {
@@ -93,7 +77,7 @@ ServiceSnapshot ServiceController::start()
         status_ = ServiceStatus::running;
         lastError_.reset();
         log("socat started [PID=" + std::to_string(pid) + "]: " + config_.listenHost + ":" +
-            std::to_string(config_.listenPort) + " -> " + endpointText(target));
+            std::to_string(config_.listenPort) + " -> " + LogLineText::endpoint(target));
     } catch (const SocatManagerError& error) {
         if (error.kind() == SocatManagerError::Case::processAlreadyRunning) {
             status_ = ServiceStatus::running;
@@ -121,7 +105,7 @@ ServiceSnapshot ServiceController::stop()
         const auto pids = socatManager_->stopProcesses(config_.listenHost, config_.listenPort);
         status_ = ServiceStatus::stopped;
         lastError_.reset();
-        log("socat stopped [PID=" + joinedPids(pids) + "]");
+        log("socat stopped [PID=" + LogLineText::pids(pids) + "]");
     } catch (const SocatManagerError& error) {
         if (error.kind() == SocatManagerError::Case::noTrackedProcess) {
             status_ = ServiceStatus::stopped;
@@ -197,7 +181,7 @@ TargetEndpoint ServiceController::resolveTargetWithFallbackLog(const std::string
         }
         log("WARNING: " + context + " dynamic target lookup failed from " +
             config_.discoveryURL.redactedString() + ": " + describeFailure() + "; using cached target " +
-            endpointText(*config_.target));
+            LogLineText::endpoint(*config_.target));
         return *config_.target;
     }
 }
@@ -206,7 +190,7 @@ void ServiceController::logTargetChange(const std::optional<TargetEndpoint>& old
                                         const TargetEndpoint& newTarget)
 {
     if (oldTarget) {
-        log("Target changed: " + endpointText(*oldTarget) + " -> " + endpointText(newTarget) +
+        log("Target changed: " + LogLineText::endpoint(*oldTarget) + " -> " + LogLineText::endpoint(newTarget) +
             "; restarting forwarding service");
     }
 }

@@ -1,17 +1,9 @@
 // The checks of ServiceController: the user's check, the periodic health check and the quiet
 // re-reading of the listener.
 #include "BrevantCore/Service/ServiceController.h"
+#include "BrevantCore/Service/LogLineText.h"
 
 namespace BrevantCore {
-
-namespace {
-
-std::string endpointText(const TargetEndpoint& target)
-{
-    return target.host() + ":" + std::to_string(target.port());
-}
-
-} // namespace
 
 ServiceSnapshot ServiceController::refreshRuntimeStatus()
 {
@@ -35,7 +27,7 @@ ServiceSnapshot ServiceController::checkNow()
         previous = config_.target;
         adoptTarget(target);
         lastError_.reset();
-        log("Resolved target: " + endpointText(target));
+        log("Resolved target: " + LogLineText::endpoint(target));
         targetMoved = previous && *previous != target && runtime.isSocat();
     } catch (...) {
         lastError_ = describeFailure();

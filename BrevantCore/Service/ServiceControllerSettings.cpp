@@ -1,25 +1,10 @@
 // The operations of ServiceController behind the settings and logs pages.
 #include "BrevantCore/Service/ServiceController.h"
+#include "BrevantCore/Service/LogLineText.h"
 
 #include "BrevantCore/Process/SocatManagerError.h"
 
 namespace BrevantCore {
-
-namespace {
-
-std::string joinedPids(const std::vector<std::int32_t>& pids)
-{
-    std::string text;
-    for (const auto pid : pids) {
-        if (!text.empty()) {
-            text += ",";
-        }
-        text += std::to_string(pid);
-    }
-    return text;
-}
-
-} // namespace
 
 ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
 {
@@ -63,7 +48,7 @@ ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfi
     try {
         // The running forwarder listens where the old configuration said.
         const auto pids = socatManager_->stopProcesses(oldConfig.listenHost, oldConfig.listenPort);
-        log("socat stopped for configuration change [PID=" + joinedPids(pids) + "]");
+        log("socat stopped for configuration change [PID=" + LogLineText::pids(pids) + "]");
     } catch (const SocatManagerError& error) {
         if (error.kind() != SocatManagerError::Case::noTrackedProcess) {
             status_ = ServiceStatus::failed;
