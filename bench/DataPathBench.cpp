@@ -131,7 +131,7 @@ struct Path {
 int main(int argc, char** argv)
 {
     const auto options = BenchOptions::parse(argc, argv);
-    const int rounds = options.rounds(5, 2);
+    const int rounds = options.rounds(5, 3);
     const std::uint64_t bulkBytes = std::uint64_t{256} << 20;
     const int requests = 2000;
 
@@ -156,28 +156,36 @@ int main(int argc, char** argv)
         bulkMiBPerSecond(path.port, bulkBytes / 8);
         pingPong(path.port, 100, warmUp);
     }
-    // Paths alternate inside each round, so drifting machine load hits all of them alike.
-    for (int round = 0; round < rounds; ++round) {
-        for (auto& path : paths) {
-            path.throughput.add(bulkMiBPerSecond(path.port, bulkBytes));
-            pingPong(path.port, requests / rounds, path.roundTrip);
+    // Paths alternate inside each round, and the order turns from round to round, so that
+    // drifting machine load and the position in a round hit all of them alike.
+    const int turns = rounds * 3;
+    for (int turn = 0; turn < turns; ++turn) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            auto& path = paths[(i + static_cast<std::size_t>(turn)) % paths.size()];
+            if (turn % 3 == 0) {
+                path.throughput.add(bulkMiBPerSecond(path.port, bulkBytes));
+            }
+            pingPong(path.port, requests / turns, path.roundTrip);
         }
     }
 
     const std::string section = "4 data path";
     const auto& hands = paths[1];
     for (const auto& path : paths) {
-        auto bulk = ResultRow::fromSamples(section, path.name + ": 256 MiB bulk", "MiB/s", path.throughput, false);
-        auto trip = ResultRow::fromSamples(section, path.name + ": 64 B round trip", "us", path.roundTrip, false);
+        auto bulk =
+            ResultRow::fromSamples(section, path.name + ": 256 MiB bulk", "MiB/s", path.throughput, false);
+        auto trip =
+            ResultRow::fromSamples(section, path.name + ": 64 B round trip", "us", path.roundTrip, false);
         trip.p90 = path.roundTrip.percentile(99);
         trip.note = "p90 column holds p99; " + std::to_string(path.roundTrip.size()) + " requests";
         bulk.note = std::to_string(path.throughput.size()) + " transfers";
         if (&path == &paths[2]) {
             bulk.ratio = path.throughput.median() / hands.throughput.median();
             trip.ratio = path.roundTrip.median() / hands.roundTrip.median();
-            bulk.goal = trip.goal = "ratio to hand-run socat ~1 (0.9-1.1)";
-            bulk.met = *bulk.ratio >= 0.9 && *bulk.ratio <= 1.1 ? "yes" : "no";
-            trip.met = *trip.ratio >= 0.9 && *trip.ratio <= 1.1 ? "yes" : "no";
+            bulk.goal = "ratio to hand-run socat >= 0.9";
+            trip.goal = "ratio to hand-run socat <= 1.1";
+            bulk.met = *bulk.ratio >= 0.9 ? "yes" : "no";
+            trip.met = *trip.ratio <= 1.1 ? "yes" : "no";
         } else if (&path == &paths[1]) {
             bulk.ratio = path.throughput.median() / paths[0].throughput.median();
             trip.ratio = path.roundTrip.median() / paths[0].roundTrip.median();

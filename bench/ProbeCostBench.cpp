@@ -36,8 +36,8 @@ struct Figures {
 struct Environment {
     ControllerRig own;
     ControllerRig external;
-    HandRunSocat externalSocat{HandRunSocat::forwarderArguments(external.listenPort(), external.target().host(),
-                                                                external.target().port())};
+    HandRunSocat externalSocat{HandRunSocat::forwarderArguments(
+        external.listenPort(), external.target().host(), external.target().port())};
     ConnectionPool ownConnections{loopback, own.listenPort()};
     ConnectionPool externalConnections{loopback, external.listenPort()};
     std::map<std::string, Figures> figures;
@@ -131,7 +131,8 @@ void healthCheckOwnForwarder(benchmark::State& state)
 void runtimeStatusExternalSocat(benchmark::State& state)
 {
     measure(state, "runtimeStatus via lsof, external socat", environment->external, [] {
-        const auto status = environment->external.socatManager().runtimeStatus(loopback, environment->external.listenPort());
+        const auto status =
+            environment->external.socatManager().runtimeStatus(loopback, environment->external.listenPort());
         return status.kind() == SocatRuntimeStatus::Case::externalSocat;
     });
 }
@@ -182,9 +183,10 @@ int main(int argc, char** argv)
     const int checks = options.rounds(30, 10);
     for (const int connections : {0, 10, 100, 1000}) {
         // Registered in growing order: the pools only ever grow.
-        for (auto* bench : {benchmark::RegisterBenchmark("HealthCheckOwnForwarder", healthCheckOwnForwarder),
-                            benchmark::RegisterBenchmark("RuntimeStatusExternalSocat", runtimeStatusExternalSocat),
-                            benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat)}) {
+        for (auto* bench :
+             {benchmark::RegisterBenchmark("HealthCheckOwnForwarder", healthCheckOwnForwarder),
+              benchmark::RegisterBenchmark("RuntimeStatusExternalSocat", runtimeStatusExternalSocat),
+              benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat)}) {
             bench->Arg(connections)->Iterations(checks)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
     }

@@ -88,7 +88,8 @@ void BenchTarget::serve(int fd)
         if (readExactly(fd, &remaining, sizeof remaining)) {
             std::vector<char> buffer(1 << 16);
             while (remaining > 0) {
-                const ssize_t count = ::read(fd, buffer.data(), std::min<std::uint64_t>(remaining, buffer.size()));
+                const ssize_t count =
+                    ::read(fd, buffer.data(), std::min<std::uint64_t>(remaining, buffer.size()));
                 if (count < 0 && errno == EINTR) {
                     continue;
                 }

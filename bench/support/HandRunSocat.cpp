@@ -12,7 +12,8 @@ extern char** environ;
 
 namespace BrevantBench {
 
-std::vector<std::string> HandRunSocat::forwarderArguments(std::uint16_t listenPort, const std::string& targetHost,
+std::vector<std::string> HandRunSocat::forwarderArguments(std::uint16_t listenPort,
+                                                          const std::string& targetHost,
                                                           std::uint16_t targetPort)
 {
     return {"TCP-LISTEN:" + std::to_string(listenPort) + ",bind=127.0.0.1,reuseaddr,fork",

@@ -14,8 +14,8 @@ namespace BrevantBench {
 class HandRunSocat {
 public:
     // The exact two arguments Quorel gives its forwarder.
-    static std::vector<std::string> forwarderArguments(std::uint16_t listenPort, const std::string& targetHost,
-                                                       std::uint16_t targetPort);
+    static std::vector<std::string>
+    forwarderArguments(std::uint16_t listenPort, const std::string& targetHost, std::uint16_t targetPort);
 
     // Raises std::system_error when socat cannot be started.
     explicit HandRunSocat(const std::vector<std::string>& arguments);

@@ -56,7 +56,8 @@ PortWaiter::waitUntilAccepting(const std::string& host, std::uint16_t port, std:
     return std::nullopt;
 }
 
-bool PortWaiter::waitUntilRefusing(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit)
+bool PortWaiter::waitUntilRefusing(const std::string& host, std::uint16_t port,
+                                   std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {

@@ -19,7 +19,8 @@ public:
     static std::optional<Clock::time_point> waitUntilAccepting(const std::string& host, std::uint16_t port,
                                                                std::chrono::milliseconds limit);
     // True once nothing accepts any more.
-    static bool waitUntilRefusing(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
+    static bool waitUntilRefusing(const std::string& host, std::uint16_t port,
+                                  std::chrono::milliseconds limit);
 };
 
 } // namespace BrevantBench

@@ -50,8 +50,8 @@ ResultRow ResultRow::fromSamples(std::string section, std::string figure, std::s
 void ResultRow::print() const
 {
     std::ostringstream line;
-    line << "{\"section\":" << quoted(section) << ",\"figure\":" << quoted(figure) << ",\"unit\":" << quoted(unit)
-         << ",\"median\":" << number(median);
+    line << "{\"section\":" << quoted(section) << ",\"figure\":" << quoted(figure)
+         << ",\"unit\":" << quoted(unit) << ",\"median\":" << number(median);
     if (p90) {
         line << ",\"p90\":" << number(*p90);
     }

@@ -13,7 +13,8 @@ double Samples::percentile(double p) const
     std::vector<double> sorted = values_;
     std::sort(sorted.begin(), sorted.end());
     const double rank = std::ceil(p / 100.0 * static_cast<double>(sorted.size()));
-    const auto index = static_cast<std::size_t>(std::clamp(rank, 1.0, static_cast<double>(sorted.size()))) - 1;
+    const auto index =
+        static_cast<std::size_t>(std::clamp(rank, 1.0, static_cast<double>(sorted.size()))) - 1;
     return sorted[index];
 }
 
