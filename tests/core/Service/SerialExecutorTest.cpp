@@ -142,7 +142,12 @@ TEST(SerialExecutorTest, ShutdownFromInsideAJobDoesNotDeadlock)
     std::atomic<int> ran{0};
     SerialExecutor executor;
     std::promise<void> done;
+    std::promise<void> bothPosted;
+    auto posted = bothPosted.get_future();
+    // The first job waits until the second is queued, so the shutdown it asks for has a
+    // queued job to drain.
     executor.post([&] {
+        posted.wait();
         executor.shutdown();
         ++ran;
     });
@@ -150,6 +155,7 @@ TEST(SerialExecutorTest, ShutdownFromInsideAJobDoesNotDeadlock)
         ++ran;
         done.set_value();
     });
+    bothPosted.set_value();
     EXPECT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
     executor.shutdown();
     EXPECT_EQ(ran, 2);
