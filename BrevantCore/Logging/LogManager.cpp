@@ -176,14 +176,15 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
     if (retentionDays < 0) {
         return;
     }
-    const auto preciseCutoff = timeZone_->sameWallTimeDaysBefore(now, retentionDays);
-    if (!preciseCutoff) {
+    // Line stamps are whole seconds and may lie centuries away, and so may the cutoff of a long
+    // retention; comparing in seconds keeps both clear of the clock's nanosecond range. For
+    // whole seconds, "before the cutoff" and "before the cutoff rounded up" are the same test.
+    const std::chrono::sys_seconds wholeNow = std::chrono::floor<std::chrono::seconds>(now);
+    const auto wholeCutoff = timeZone_->sameWallTimeDaysBefore(wholeNow, retentionDays);
+    if (!wholeCutoff) {
         return;
     }
-    // Line stamps are whole seconds and may lie centuries away; comparing in seconds keeps
-    // them from overflowing the clock's nanosecond range. For whole seconds, "before the
-    // cutoff" and "before the cutoff rounded up" are the same test.
-    const auto cutoff = std::chrono::ceil<std::chrono::seconds>(*preciseCutoff);
+    const auto cutoff = now > wholeNow ? *wholeCutoff + std::chrono::seconds{1} : *wholeCutoff;
     const auto fd = openForReading(logURL_);
     if (!fd) {
         return;

@@ -22,9 +22,14 @@ public:
 
     // The same wall-clock time `days` calendar days earlier (later for a negative count), so
     // across a daylight-saving change the distance is not a whole number of 24-hour days.
-    // Fractions of a second of `from` are kept. Nothing when the zone cannot place the result.
+    // Fractions of a second of `from` are kept. Nothing when the zone cannot place the result
+    // or the clock cannot hold it (its nanoseconds span only the years 1677 to 2262).
     std::optional<std::chrono::system_clock::time_point>
     sameWallTimeDaysBefore(std::chrono::system_clock::time_point from, std::int64_t days) const;
+    // The same in whole seconds, which reach any date a calendar day count can: a retention
+    // of centuries still gives its true cutoff.
+    std::optional<std::chrono::sys_seconds> sameWallTimeDaysBefore(std::chrono::sys_seconds from,
+                                                                   std::int64_t days) const;
 };
 
 } // namespace BrevantCore

@@ -273,6 +273,20 @@ TEST_F(LogManagerTest, PruneHandlesStampsFarOutsideTheClockRange)
     EXPECT_EQ(readFile(logPath), "[4617-02-01 06:05:02] far future\n");
 }
 
+TEST_F(LogManagerTest, PruneWithARetentionOfCenturiesKeepsEverythingNewerThanItsCutoff)
+{
+    // 200000 days before 2025 is the year 1477, before the clock's nanoseconds begin (1677):
+    // the cutoff must not wrap to a date in the future and drop the whole log.
+    const auto now = utc(2025, 3, 10, 11, 0, 0) + std::chrono::milliseconds(500);
+    writeFile(logPath, "[1000-01-01 00:00:00] older than the cutoff\n"
+                       "[1600-01-01 00:00:00] newer than the cutoff\n"
+                       "[2025-03-09 12:00:00] yesterday\n");
+    log.prune(200000, now);
+    EXPECT_EQ(readFile(logPath), "[1600-01-01 00:00:00] newer than the cutoff\n"
+                                 "[2025-03-09 12:00:00] yesterday\n");
+    EXPECT_FALSE(berlin->sameWallTimeDaysBefore(now, 200000).has_value());
+}
+
 TEST_F(LogManagerTest, PruneComparesWholeSecondStampsWithAFractionalCutoff)
 {
     writeFile(logPath, "[2025-03-03 12:00:00] just before\n[2025-03-03 12:00:01] just after\n");
