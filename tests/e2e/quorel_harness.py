@@ -182,22 +182,25 @@ class QuorelHome:
 
 
 def socat_processes(port):
-    """(pid, argv) of every socat process whose listen argument names the port."""
-    found = []
+    """(pid, argv) of every socat process whose listen argument names the port. The child a
+    listener forks for each connection carries the same arguments and may outlive the
+    exchange by a moment; it is left out while its listener is alive."""
+    found = {}
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
         try:
             argv = (entry / "cmdline").read_bytes().split(b"\0")
-            state = (entry / "stat").read_text().split(") ")[-1].split()[0]
+            fields = (entry / "stat").read_text().split(") ")[-1].split()
         except OSError:
             continue
+        state, parent = fields[0], int(fields[1])
         if state == "Z" or not argv or b"socat" not in Path(argv[0].decode(errors="replace")).name.encode():
             continue
         args = [a.decode(errors="replace") for a in argv if a]
         if any(a.startswith(("TCP-LISTEN:%d," % port, "TCP6-LISTEN:%d," % port)) for a in args):
-            found.append((int(entry.name), args))
-    return found
+            found[int(entry.name)] = (parent, args)
+    return [(pid, args) for pid, (parent, args) in sorted(found.items()) if parent not in found]
 
 
 def exchange(port, payload=b"ping\n", host="127.0.0.1", timeout=5.0):
