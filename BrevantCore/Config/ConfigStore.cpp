@@ -1,6 +1,7 @@
 #include "BrevantCore/Config/ConfigStore.h"
 
 #include "BrevantCore/Support/AtomicFileWriter.h"
+#include "BrevantCore/Support/NoReplaceRename.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
 
 #include <cerrno>
@@ -98,10 +99,7 @@ void ConfigStore::moveCorruptedConfigAside()
     const auto destination =
         configURL_.parent_path() / ("config.json.invalid-" + fileNameTimestamp(clock_()));
     // A plain rename would silently replace a file moved aside earlier in the same second.
-    if (::renameat2(AT_FDCWD, configURL_.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "Cannot move " + configURL_.string() + " to " + destination.string());
-    }
+    NoReplaceRename::move(configURL_, destination);
 }
 
 } // namespace BrevantCore
