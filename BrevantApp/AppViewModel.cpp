@@ -478,6 +478,12 @@ void AppViewModel::setAutoStartPreference(bool enabled)
 void AppViewModel::syncAutoStartStatus()
 {
     const bool enabled = launchAgentManager_->isEnabled();
+    // An entry that disagrees with the saved preference is an unsaved edit, as if the switch
+    // had been used: otherwise the very next snapshot puts the saved value back, and the
+    // switch contradicts the status text under it.
+    if (enabled != persistedConfig_.autoStart) {
+        isEditingSettings_ = true;
+    }
     setAutoStartInWorkingCopy(enabled);
     setAutoStartStatusText(autoStartStateText(enabled));
 }

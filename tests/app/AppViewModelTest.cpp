@@ -417,6 +417,46 @@ private slots:
         QVERIFY(model.settingsFeedbackIsError());
     }
 
+    void startupShowsTheAutostartEntryUntilSaved_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("entry installed, preference saved off") << false << true;
+        QTest::newRow("entry missing, preference saved on") << true << false;
+        QTest::newRow("both on") << true << true;
+        QTest::newRow("both off") << false << false;
+    }
+
+    void startupShowsTheAutostartEntryUntilSaved()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, installed);
+        ModelHarness harness;
+        harness.writeConfig(configWith(saved));
+        if (installed) {
+            std::filesystem::create_directories(harness.autostartDirectory());
+            std::ofstream(harness.autostartDirectory() / "com.norvane.brevant.desktop")
+                << "[Desktop Entry]\n";
+        }
+        AppViewModel& model = harness.startAndWait();
+        const QString stateText = installed ? QStringLiteral("已开启，登录 Linux 后会自动启动 App。")
+                                            : QStringLiteral("已关闭，登录 Linux 后不会自动启动。");
+        QCOMPARE(model.config().autoStart, installed);
+        QCOMPARE(model.autoStartStatusText(), stateText);
+
+        // A health check in between leaves the switch agreeing with the text under it.
+        QVERIFY(harness.scheduler->fire());
+        harness.settle();
+        QCOMPARE(model.config().autoStart, installed);
+        QCOMPARE(model.autoStartStatusText(), stateText);
+
+        // Saving makes the entry's state the saved preference.
+        model.saveSettings();
+        harness.settle();
+        QCOMPARE(harness.readConfig().autoStart, installed);
+        QVERIFY(!model.isEditingSettings());
+    }
+
     void clearAndCopyLogs()
     {
         ModelHarness harness;
