@@ -5,6 +5,7 @@
 
 #include "BrevantCore/Config/ConfigStore.h"
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 #include "support/TmpfsMount.h"
 
@@ -19,16 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using BrevantTest::readFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {

@@ -6,6 +6,7 @@
 
 #include "BrevantCore/Config/ConfigStore.h"
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -20,16 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using BrevantTest::readFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 ForwarderConfig configWithTarget(const std::string& host)
 {

@@ -1,5 +1,6 @@
 #include "BrevantCore/Config/ConfigStore.h"
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -14,23 +15,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using BrevantTest::readFile;
+using BrevantTest::writeFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
 using BrevantCore::TargetEndpoint;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {

@@ -1,6 +1,7 @@
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 #include "BrevantCore/LaunchAgent/DesktopEntryExec.h"
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -14,22 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using BrevantTest::readFile;
+using BrevantTest::writeFile;
 using BrevantCore::DesktopEntryExec;
 using BrevantCore::LaunchAgentManager;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct ValidatorResult {
     int status = -1;

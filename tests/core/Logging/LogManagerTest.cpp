@@ -1,6 +1,7 @@
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Logging/PosixTimeZone.h"
 
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -12,6 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using BrevantTest::readFile;
+using BrevantTest::writeFile;
 using namespace std::chrono_literals;
 using BrevantCore::LocalDateTime;
 using BrevantCore::LogManager;
@@ -21,20 +24,6 @@ using Clock = std::chrono::system_clock;
 // Central European time with its daylight-saving rule, so the tests do not depend on the
 // machine's zone or on an installed zone database.
 const std::string berlinRule = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 mode_t modeOf(const fs::path& path)
 {
