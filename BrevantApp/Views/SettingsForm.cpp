@@ -22,6 +22,14 @@ void showText(QLineEdit* field, const QString& text)
     }
 }
 
+// What the user types into the listen address or commits in a number field is an unsaved
+// edit like a draft: without this, the next health check's snapshot would put the saved
+// value back under the user's cursor and the typing would be lost.
+void markEdited(AppViewModel& viewModel)
+{
+    viewModel.setEditingSettings(true);
+}
+
 } // namespace
 
 SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
@@ -29,23 +37,32 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
       listenPort_(new QLineEdit(this)), discoveryURL_(new QLineEdit(this)),
       checkInterval_(new IntegerField([&viewModel] { return viewModel.config().checkIntervalSeconds; },
                                       [&viewModel](std::int64_t value) {
-                                          auto config = viewModel.config();
-                                          config.checkIntervalSeconds = value;
-                                          viewModel.setConfig(config);
+                                          if (value != viewModel.config().checkIntervalSeconds) {
+                                              auto config = viewModel.config();
+                                              config.checkIntervalSeconds = value;
+                                              viewModel.setConfig(config);
+                                              markEdited(viewModel);
+                                          }
                                       },
                                       this)),
       failureThreshold_(new IntegerField([&viewModel] { return viewModel.config().failureThreshold; },
                                          [&viewModel](std::int64_t value) {
-                                             auto config = viewModel.config();
-                                             config.failureThreshold = value;
-                                             viewModel.setConfig(config);
+                                             if (value != viewModel.config().failureThreshold) {
+                                                 auto config = viewModel.config();
+                                                 config.failureThreshold = value;
+                                                 viewModel.setConfig(config);
+                                                 markEdited(viewModel);
+                                             }
                                          },
                                          this)),
       logRetention_(new IntegerField([&viewModel] { return viewModel.config().logRetentionDays; },
                                      [&viewModel](std::int64_t value) {
-                                         auto config = viewModel.config();
-                                         config.logRetentionDays = value;
-                                         viewModel.setConfig(config);
+                                         if (value != viewModel.config().logRetentionDays) {
+                                             auto config = viewModel.config();
+                                             config.logRetentionDays = value;
+                                             viewModel.setConfig(config);
+                                             markEdited(viewModel);
+                                         }
                                      },
                                      this)),
       autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this))
@@ -85,6 +102,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
         auto config = viewModel_.config();
         config.listenHost = text.toStdString();
         viewModel_.setConfig(config);
+        markEdited(viewModel_);
     });
     connect(listenPort_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setListenPortText);
     connect(discoveryURL_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setDiscoveryURLText);

@@ -61,8 +61,26 @@ private slots:
         QCOMPARE(QString::fromStdString(harness.model().config().listenHost), QStringLiteral("127.0.0.9"));
         QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.9:18082"));
         QCOMPARE(harness.labelText("settingsListenAddress"), QStringLiteral("127.0.0.9:18082"));
-        // A direct edit of the working copy is not a draft edit.
-        QVERIFY(!harness.model().isEditingSettings());
+        // Typed into the working copy, it is still an unsaved edit that snapshots must keep.
+        QVERIFY(harness.model().isEditingSettings());
+    }
+
+    void aHealthCheckKeepsTypedButUnsavedEdits()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        retype(form(harness)->listenHostField(), QStringLiteral("127.0.0.9"));
+        auto* interval = harness.find<QLineEdit>("checkIntervalField");
+        retype(interval, QStringLiteral("90"));
+        QTest::keyClick(interval, Qt::Key_Return);
+
+        QVERIFY(harness.models.scheduler->fire());
+        harness.models.settle();
+
+        QCOMPARE(form(harness)->listenHostField()->text(), QStringLiteral("127.0.0.9"));
+        QCOMPARE(QString::fromStdString(harness.model().config().listenHost), QStringLiteral("127.0.0.9"));
+        QCOMPARE(harness.model().config().checkIntervalSeconds, 90);
+        QCOMPARE(harness.model().persistedConfig().listenHost, std::string("127.0.0.1"));
     }
 
     void typingThePortEditsOnlyTheDraft()
@@ -202,7 +220,10 @@ private slots:
                                               : field == "failureThresholdField" ? config.failureThreshold
                                                                                  : config.logRetentionDays)));
         QVERIFY(integerField);
-        QVERIFY(!harness.model().isEditingSettings());
+        // Only a committed change of the number is an unsaved edit.
+        const bool changed = config.checkIntervalSeconds != 60 || config.failureThreshold != 3 ||
+                             config.logRetentionDays != 1;
+        QCOMPARE(harness.model().isEditingSettings(), changed);
     }
 
     void autoStartSwitchOnAndOff()
