@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
         for (char c : target.host()) {
-            if (c == ',' || c == '!' || c == ' ' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\'' ||
-                c == '"' || c == '\\' || c == '{' || c == '}' || c == '%') {
+            if (c == ',' || c == '!' || c == ' ' || c == '(' || c == ')' || c == '[' || c == ']' ||
+                c == '\'' || c == '"' || c == '\\' || c == '{' || c == '}' || c == '%') {
                 __builtin_trap();
             }
         }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string pattern = (std::filesystem::temp_directory_path() / "quorel-fuzz-XXXXXX").string();
         return std::filesystem::path(mkdtemp(pattern.data()));
     }();
-    static BrevantCore::LogManager log(folder / "service.log", std::make_shared<BrevantCore::PosixTimeZone>("UTC"));
+    static BrevantCore::LogManager log(folder / "service.log",
+                                       std::make_shared<BrevantCore::PosixTimeZone>("UTC"));
     const std::string text(reinterpret_cast<const char*>(data), size);
     log.parseBracketTimestamp(text);
     {

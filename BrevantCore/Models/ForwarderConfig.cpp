@@ -41,23 +41,26 @@ const ForwarderConfig& ForwarderConfig::defaults()
 ForwarderConfig::ForwarderConfig(std::string listenHost_, std::int64_t listenPort_, Url discoveryURL_,
                                  std::int64_t checkIntervalSeconds_, std::int64_t failureThreshold_,
                                  bool autoStart_, std::int64_t logRetentionDays_,
-                                 std::optional<TargetEndpoint> target_, std::vector<std::int64_t> recentListenPorts_)
+                                 std::optional<TargetEndpoint> target_,
+                                 std::vector<std::int64_t> recentListenPorts_)
     : ForwarderConfig(Unchecked{}, std::move(listenHost_), listenPort_, std::move(discoveryURL_),
-                      checkIntervalSeconds_, failureThreshold_, autoStart_, logRetentionDays_, std::move(target_),
-                      {})
+                      checkIntervalSeconds_, failureThreshold_, autoStart_, logRetentionDays_,
+                      std::move(target_), {})
 {
     validateListenPort(listenPort);
     validatePorts(recentListenPorts_);
     recentListenPorts = normalizedRecentListenPorts(recentListenPorts_, listenPort, recentListenPortsLimit);
 }
 
-ForwarderConfig::ForwarderConfig(Unchecked, std::string listenHost_, std::int64_t listenPort_, Url discoveryURL_,
-                                 std::int64_t checkIntervalSeconds_, std::int64_t failureThreshold_,
-                                 bool autoStart_, std::int64_t logRetentionDays_,
-                                 std::optional<TargetEndpoint> target_, std::vector<std::int64_t> recentListenPorts_)
+ForwarderConfig::ForwarderConfig(Unchecked, std::string listenHost_, std::int64_t listenPort_,
+                                 Url discoveryURL_, std::int64_t checkIntervalSeconds_,
+                                 std::int64_t failureThreshold_, bool autoStart_,
+                                 std::int64_t logRetentionDays_, std::optional<TargetEndpoint> target_,
+                                 std::vector<std::int64_t> recentListenPorts_)
     : listenHost(std::move(listenHost_)), listenPort(listenPort_), discoveryURL(std::move(discoveryURL_)),
       checkIntervalSeconds(checkIntervalSeconds_), failureThreshold(failureThreshold_), autoStart(autoStart_),
-      logRetentionDays(logRetentionDays_), target(std::move(target_)), recentListenPorts(std::move(recentListenPorts_))
+      logRetentionDays(logRetentionDays_), target(std::move(target_)),
+      recentListenPorts(std::move(recentListenPorts_))
 {
 }
 
@@ -99,7 +102,8 @@ std::vector<std::int64_t> ForwarderConfig::historicalListenPorts() const
 }
 
 std::vector<std::int64_t> ForwarderConfig::normalizedRecentListenPorts(const std::vector<std::int64_t>& ports,
-                                                                       std::int64_t currentPort, std::size_t limit)
+                                                                       std::int64_t currentPort,
+                                                                       std::size_t limit)
 {
     std::vector<std::int64_t> candidates = ports;
     candidates.push_back(currentPort);
@@ -143,10 +147,13 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object)
     if (!url) {
         throw json::other_error::create(501, "discoveryURL is not a valid URL: " + urlText, &object);
     }
-    auto interval = JsonFields::integer(JsonFields::required(object, "checkIntervalSeconds"), "checkIntervalSeconds");
-    auto threshold = JsonFields::integer(JsonFields::required(object, "failureThreshold"), "failureThreshold");
+    auto interval =
+        JsonFields::integer(JsonFields::required(object, "checkIntervalSeconds"), "checkIntervalSeconds");
+    auto threshold =
+        JsonFields::integer(JsonFields::required(object, "failureThreshold"), "failureThreshold");
     auto autoStart = JsonFields::boolean(JsonFields::required(object, "autoStart"), "autoStart");
-    auto retention = JsonFields::integer(JsonFields::required(object, "logRetentionDays"), "logRetentionDays");
+    auto retention =
+        JsonFields::integer(JsonFields::required(object, "logRetentionDays"), "logRetentionDays");
 
     std::optional<TargetEndpoint> target;
     if (const auto it = object.find("target"); it != object.end() && !it->is_null()) {
@@ -161,8 +168,8 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object)
             recent.push_back(JsonFields::integer(entry, "recentListenPorts"));
         }
     }
-    return ForwarderConfig(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval, threshold,
-                           autoStart, retention, std::move(target),
+    return ForwarderConfig(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval,
+                           threshold, autoStart, retention, std::move(target),
                            normalizedRecentListenPorts(recent, listenPort, recentListenPortsLimit));
 }
 

@@ -17,8 +17,8 @@ bool isDnsName(const std::string& host)
         return false;
     }
     for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.';
         if (!ok) {
             return false;
         }
@@ -51,9 +51,12 @@ TargetEndpoint::ValidationError TargetEndpoint::ValidationError::invalidHost(std
 std::string TargetEndpoint::ValidationError::description() const
 {
     switch (kind_) {
-    case Case::invalidPort: return "invalidPort(" + std::to_string(port_) + ")";
-    case Case::emptyHost: return "emptyHost";
-    case Case::invalidHost: return "invalidHost(" + DescriptionText::quoted(host_) + ")";
+    case Case::invalidPort:
+        return "invalidPort(" + std::to_string(port_) + ")";
+    case Case::emptyHost:
+        return "emptyHost";
+    case Case::invalidHost:
+        return "invalidHost(" + DescriptionText::quoted(host_) + ")";
     }
     return {};
 }
@@ -69,9 +72,12 @@ bool TargetEndpoint::ValidationError::operator==(const ValidationError& other) c
         return false;
     }
     switch (kind_) {
-    case Case::invalidPort: return port_ == other.port_;
-    case Case::emptyHost: return true;
-    case Case::invalidHost: return host_ == other.host_;
+    case Case::invalidPort:
+        return port_ == other.port_;
+    case Case::emptyHost:
+        return true;
+    case Case::invalidHost:
+        return host_ == other.host_;
     }
     return false;
 }
@@ -107,7 +113,8 @@ TargetEndpoint::TargetEndpoint(const std::string& host, std::int64_t port)
     port_ = port;
 }
 
-TargetEndpoint::TargetEndpoint(Unchecked, std::string host, std::int64_t port) : host_(std::move(host)), port_(port)
+TargetEndpoint::TargetEndpoint(Unchecked, std::string host, std::int64_t port)
+    : host_(std::move(host)), port_(port)
 {
 }
 

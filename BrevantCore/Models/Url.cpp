@@ -45,8 +45,8 @@ std::optional<Url> Url::parse(const std::string& text)
             return std::nullopt;
         }
     }
-    url.hasUserInfo_ = part(handle.get(), CURLUPART_USER).has_value() ||
-                       part(handle.get(), CURLUPART_PASSWORD).has_value();
+    url.hasUserInfo_ =
+        part(handle.get(), CURLUPART_USER).has_value() || part(handle.get(), CURLUPART_PASSWORD).has_value();
     return url;
 }
 

@@ -10,8 +10,10 @@ std::string SocatManagerError::description() const
     case Case::portOccupiedByUnknownProcess:
         return "portOccupiedByUnknownProcess(host: " + DescriptionText::quoted(host_) +
                ", port: " + std::to_string(port_) + ")";
-    case Case::processAlreadyRunning: return "processAlreadyRunning";
-    case Case::noTrackedProcess: return "noTrackedProcess";
+    case Case::processAlreadyRunning:
+        return "processAlreadyRunning";
+    case Case::noTrackedProcess:
+        return "noTrackedProcess";
     }
     return {};
 }

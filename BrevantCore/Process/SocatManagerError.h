@@ -16,19 +16,24 @@ public:
     {
         return SocatManagerError(Case::portOccupiedByUnknownProcess, std::move(host), port);
     }
-    static SocatManagerError processAlreadyRunning() { return SocatManagerError(Case::processAlreadyRunning, {}, 0); }
+    static SocatManagerError processAlreadyRunning()
+    {
+        return SocatManagerError(Case::processAlreadyRunning, {}, 0);
+    }
     static SocatManagerError noTrackedProcess() { return SocatManagerError(Case::noTrackedProcess, {}, 0); }
 
     Case kind() const { return kind_; }
     const std::string& host() const { return host_; }
     std::int64_t port() const { return port_; }
 
-    // `portOccupiedByUnknownProcess(host: "127.0.0.1", port: 18082)`, `processAlreadyRunning`, `noTrackedProcess`.
+    // `portOccupiedByUnknownProcess(host: "127.0.0.1", port: 18082)`, `processAlreadyRunning`,
+    // `noTrackedProcess`.
     std::string description() const override;
     bool operator==(const SocatManagerError& other) const;
 
 private:
-    SocatManagerError(Case kind, std::string host, std::int64_t port) : kind_(kind), host_(std::move(host)), port_(port)
+    SocatManagerError(Case kind, std::string host, std::int64_t port)
+        : kind_(kind), host_(std::move(host)), port_(port)
     {
     }
     Case kind_;

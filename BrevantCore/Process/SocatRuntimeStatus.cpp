@@ -13,11 +13,14 @@ std::optional<std::int32_t> SocatRuntimeStatus::processIdentifier() const
 std::string SocatRuntimeStatus::logText() const
 {
     switch (kind_) {
-    case Case::trackedSocat: return "trackedSocat(pid=" + std::to_string(pid_) + ")";
-    case Case::externalSocat: return "externalSocat(pid=" + std::to_string(pid_) + ")";
+    case Case::trackedSocat:
+        return "trackedSocat(pid=" + std::to_string(pid_) + ")";
+    case Case::externalSocat:
+        return "externalSocat(pid=" + std::to_string(pid_) + ")";
     case Case::occupiedByUnknownProcess:
         return "occupiedByUnknownProcess(name=" + name_ + ", pid=" + std::to_string(pid_) + ")";
-    case Case::notListening: return "notListening";
+    case Case::notListening:
+        return "notListening";
     }
     return {};
 }

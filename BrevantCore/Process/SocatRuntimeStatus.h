@@ -35,7 +35,8 @@ public:
     bool operator==(const SocatRuntimeStatus& other) const = default;
 
 private:
-    SocatRuntimeStatus(Case kind, std::string name, std::int32_t pid) : kind_(kind), name_(std::move(name)), pid_(pid)
+    SocatRuntimeStatus(Case kind, std::string name, std::int32_t pid)
+        : kind_(kind), name_(std::move(name)), pid_(pid)
     {
     }
     Case kind_;

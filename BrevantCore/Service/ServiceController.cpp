@@ -190,8 +190,8 @@ void ServiceController::logTargetChange(const std::optional<TargetEndpoint>& old
                                         const TargetEndpoint& newTarget)
 {
     if (oldTarget) {
-        log("Target changed: " + LogLineText::endpoint(*oldTarget) + " -> " + LogLineText::endpoint(newTarget) +
-            "; restarting forwarding service");
+        log("Target changed: " + LogLineText::endpoint(*oldTarget) + " -> " +
+            LogLineText::endpoint(newTarget) + "; restarting forwarding service");
     }
 }
 

@@ -1,7 +1,7 @@
 // The checks of ServiceController: the user's check, the periodic health check and the quiet
 // re-reading of the listener.
-#include "BrevantCore/Service/ServiceController.h"
 #include "BrevantCore/Service/LogLineText.h"
+#include "BrevantCore/Service/ServiceController.h"
 
 namespace BrevantCore {
 

@@ -1,6 +1,6 @@
 // The operations of ServiceController behind the settings and logs pages.
-#include "BrevantCore/Service/ServiceController.h"
 #include "BrevantCore/Service/LogLineText.h"
+#include "BrevantCore/Service/ServiceController.h"
 
 #include "BrevantCore/Process/SocatManagerError.h"
 

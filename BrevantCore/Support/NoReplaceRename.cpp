@@ -13,7 +13,8 @@ namespace {
 
 [[noreturn]] void fail(int error, const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    throw std::system_error(error, std::generic_category(), "Cannot move " + from.string() + " to " + to.string());
+    throw std::system_error(error, std::generic_category(),
+                            "Cannot move " + from.string() + " to " + to.string());
 }
 
 } // namespace

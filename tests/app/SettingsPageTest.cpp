@@ -221,8 +221,8 @@ private slots:
                                                                                  : config.logRetentionDays)));
         QVERIFY(integerField);
         // Only a committed change of the number is an unsaved edit.
-        const bool changed = config.checkIntervalSeconds != 60 || config.failureThreshold != 3 ||
-                             config.logRetentionDays != 1;
+        const bool changed =
+            config.checkIntervalSeconds != 60 || config.failureThreshold != 3 || config.logRetentionDays != 1;
         QCOMPARE(harness.model().isEditingSettings(), changed);
     }
 

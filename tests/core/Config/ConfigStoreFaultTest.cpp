@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using BrevantTest::readFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
+using BrevantTest::readFile;
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {

@@ -21,9 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using BrevantTest::readFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
+using BrevantTest::readFile;
 
 ForwarderConfig configWithTarget(const std::string& host)
 {

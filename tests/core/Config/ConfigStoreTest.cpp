@@ -3,23 +3,23 @@
 #include "support/FileText.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/stat.h>
-#include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-using BrevantTest::readFile;
-using BrevantTest::writeFile;
 using BrevantCore::ConfigStore;
 using BrevantCore::ForwarderConfig;
 using BrevantCore::TargetEndpoint;
+using BrevantTest::readFile;
+using BrevantTest::writeFile;
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {
@@ -86,7 +86,8 @@ TEST_P(ConfigStoreBadFile, IsMovedAsideWithItsContentAndReplacedByDefaults)
 {
     writeFile(file, GetParam().content);
     EXPECT_EQ(store.load(), ForwarderConfig::defaults());
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"config.json", "config.json.invalid-2025-03-01T06-05-09Z"}));
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string>{"config.json", "config.json.invalid-2025-03-01T06-05-09Z"}));
     EXPECT_EQ(readFile(folder / "config.json.invalid-2025-03-01T06-05-09Z"), GetParam().content);
     EXPECT_EQ(ForwarderConfig::fromJson(nlohmann::json::parse(readFile(file))), ForwarderConfig::defaults());
 }
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"MissingAutoStart",
                                 R"({"listenHost":"h","listenPort":18082,"discoveryURL":"http://d.example.com",
                                     "checkIntervalSeconds":1,"failureThreshold":1,"logRetentionDays":1})"},
-                    BadFileCase{"NotAnObject", "[1,2,3]"}, BadFileCase{"InvalidUtf8", "{\"listenHost\":\"\xff\"}"}),
+                    BadFileCase{"NotAnObject", "[1,2,3]"},
+                    BadFileCase{"InvalidUtf8", "{\"listenHost\":\"\xff\"}"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ConfigStoreTest, SecondBadFileInTheSameSecondIsLeftInPlaceAndRaises)

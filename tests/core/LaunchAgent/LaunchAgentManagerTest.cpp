@@ -15,10 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using BrevantTest::readFile;
-using BrevantTest::writeFile;
 using BrevantCore::DesktopEntryExec;
 using BrevantCore::LaunchAgentManager;
+using BrevantTest::readFile;
+using BrevantTest::writeFile;
 
 struct ValidatorResult {
     int status = -1;

@@ -97,15 +97,16 @@ TEST_P(RecentPortsNormalization, KeepsLastUseOrderWithCurrentPortLast)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecentPortsNormalization,
-    testing::Values(NormalizeCase{"DuplicatesKeepLastPosition", {20000, 30000, 20000}, 18082, {30000, 20000, 18082}},
-                    NormalizeCase{"InvalidEntriesDropped", {80, 20000}, 18082, {20000, 18082}},
-                    NormalizeCase{"CurrentPortMovesToEnd", {18082, 20000}, 18082, {20000, 18082}},
-                    NormalizeCase{"InvalidCurrentPortNotAppended", {20000}, 80, {20000}},
-                    NormalizeCase{"OldestFallOffTheFront",
-                                  {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010},
-                                  18082,
-                                  {2004, 2005, 2006, 2007, 2008, 2009, 2010, 18082}},
-                    NormalizeCase{"EmptyGivesCurrent", {}, 18082, {18082}}),
+    testing::Values(
+        NormalizeCase{"DuplicatesKeepLastPosition", {20000, 30000, 20000}, 18082, {30000, 20000, 18082}},
+        NormalizeCase{"InvalidEntriesDropped", {80, 20000}, 18082, {20000, 18082}},
+        NormalizeCase{"CurrentPortMovesToEnd", {18082, 20000}, 18082, {20000, 18082}},
+        NormalizeCase{"InvalidCurrentPortNotAppended", {20000}, 80, {20000}},
+        NormalizeCase{"OldestFallOffTheFront",
+                      {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010},
+                      18082,
+                      {2004, 2005, 2006, 2007, 2008, 2009, 2010, 18082}},
+        NormalizeCase{"EmptyGivesCurrent", {}, 18082, {18082}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ForwarderConfigConstruction, ValidatesListenPortBeforeTheListAndNormalizes)
@@ -113,7 +114,8 @@ TEST(ForwarderConfigConstruction, ValidatesListenPortBeforeTheListAndNormalizes)
     const auto url = ForwarderConfig::defaultDiscoveryURL();
     EXPECT_EQ(rejectedPort([&] { ForwarderConfig("h", 1000, url, 1, 1, false, 1, {}, {80}); }), 1000);
     EXPECT_EQ(rejectedPort([&] { ForwarderConfig("h", 18082, url, 1, 1, false, 1, {}, {20000, 80}); }), 80);
-    const ForwarderConfig config("h", 18082, url, 0, -3, false, 7, TargetEndpoint("nas", 1), {20000, 18082, 20000});
+    const ForwarderConfig config("h", 18082, url, 0, -3, false, 7, TargetEndpoint("nas", 1),
+                                 {20000, 18082, 20000});
     EXPECT_EQ(config.recentListenPorts, (Ports{20000, 18082}));
     EXPECT_EQ(config.checkIntervalSeconds, 0);
     EXPECT_EQ(config.failureThreshold, -3);
@@ -171,10 +173,10 @@ TEST(ForwarderConfigJson, DecodesOptionalMembersAndNormalizesRecentPorts)
 TEST(ForwarderConfigJson, FailsForMissingNullOrIllTypedRequiredMembers)
 {
     const std::vector<std::pair<const char*, json>> broken = {
-        {"autoStart", json()},           {"listenPort", 18082.5},       {"listenPort", "18082"},
-        {"checkIntervalSeconds", 1e30},  {"discoveryURL", "not a url"}, {"discoveryURL", 5},
-        {"listenHost", nullptr},         {"autoStart", "true"},         {"logRetentionDays", true},
-        {"recentListenPorts", "18082"},  {"target", json::object()},    {"recentListenPorts", {1.5}},
+        {"autoStart", json()},          {"listenPort", 18082.5},       {"listenPort", "18082"},
+        {"checkIntervalSeconds", 1e30}, {"discoveryURL", "not a url"}, {"discoveryURL", 5},
+        {"listenHost", nullptr},        {"autoStart", "true"},         {"logRetentionDays", true},
+        {"recentListenPorts", "18082"}, {"target", json::object()},    {"recentListenPorts", {1.5}},
     };
     for (const auto& [key, value] : broken) {
         auto object = validObject();
@@ -183,10 +185,11 @@ TEST(ForwarderConfigJson, FailsForMissingNullOrIllTypedRequiredMembers)
         } else {
             object[key] = value;
         }
-        EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << key << "=" << value.dump();
+        EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception)
+            << key << "=" << value.dump();
     }
-    for (const char* key : {"listenHost", "listenPort", "discoveryURL", "checkIntervalSeconds", "failureThreshold",
-                            "autoStart", "logRetentionDays"}) {
+    for (const char* key : {"listenHost", "listenPort", "discoveryURL", "checkIntervalSeconds",
+                            "failureThreshold", "autoStart", "logRetentionDays"}) {
         auto object = validObject();
         object[key] = nullptr;
         EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << key << " null";

@@ -24,7 +24,8 @@ TEST(AtomicFileWriter, ReplacesContentAndLeavesNoTemporaryFile)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(AtomicFileWriter, MissingFolderRaisesWithThePathInTheText)
