@@ -52,14 +52,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     column->addWidget(note);
 
     column->addSpacing(4);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, ViewStyle::separator(palette()));
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(ViewStyle::divider(this));
     column->addSpacing(4);
 
     auto* quit = new QPushButton(SymbolIcon::drawnIcon(QStringLiteral("power"), ViewStyle::red()),

@@ -76,14 +76,7 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     top->addLayout(buttons);
     column->addLayout(top);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, ViewStyle::separator(palette()));
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(ViewStyle::divider(this));
 
     auto* facts = new QHBoxLayout;
     facts->setSpacing(18);

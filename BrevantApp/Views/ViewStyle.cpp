@@ -1,5 +1,7 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QFrame>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QWidget>
@@ -111,6 +113,18 @@ QColor ViewStyle::withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
+}
+
+QFrame* ViewStyle::divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette linePalette = line->palette();
+    linePalette.setColor(QPalette::WindowText, separator(parent->palette()));
+    line->setPalette(linePalette);
+    return line;
 }
 
 void ViewStyle::setForeground(QWidget* widget, const QColor& color)

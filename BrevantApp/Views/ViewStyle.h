@@ -6,6 +6,8 @@
 
 class QWidget;
 
+class QFrame;
+
 namespace BrevantApp {
 
 // The text styles, colours and panel materials shared by every page, so the sidebar, the
@@ -45,6 +47,8 @@ public:
 
     // Draws a label in the given colour (foreground roles of its palette).
     static void setForeground(QWidget* widget, const QColor& color);
+    // A one-pixel horizontal line in the separator colour.
+    static QFrame* divider(QWidget* parent);
 };
 
 } // namespace BrevantApp

@@ -15,20 +15,6 @@
 using BrevantApp::AppSection;
 using BrevantAppTest::ViewHarness;
 
-namespace {
-
-QPushButton* button(QWidget* root, const QString& text)
-{
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The log view and the four buttons of the logs page.
 class LogsPageTest : public QObject {
     Q_OBJECT
@@ -60,7 +46,7 @@ private slots:
         }
         QPlainTextEdit* view = harness.view().logsPage()->logView();
         QVERIFY(!view->toPlainText().contains(QStringLiteral("line 520")));
-        button(harness.view().logsPage(), QStringLiteral("刷新日志"))->click();
+        ViewHarness::button(harness.view().logsPage(), QStringLiteral("刷新日志"))->click();
         QVERIFY(
             QTest::qWaitFor([&] { return view->toPlainText().contains(QStringLiteral("line 520")); }, 10000));
         const QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
@@ -76,7 +62,7 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::logs);
         harness.model().setLogPreview(QStringLiteral("[2026-01-01 10:00:00] copied line"));
-        button(harness.view().logsPage(), QStringLiteral("复制日志"))->click();
+        ViewHarness::button(harness.view().logsPage(), QStringLiteral("复制日志"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[2026-01-01 10:00:00] copied line"));
     }
 
@@ -85,7 +71,7 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::logs);
         QVERIFY(!harness.models.readLog().empty());
-        button(harness.view().logsPage(), QStringLiteral("清空日志"))->click();
+        ViewHarness::button(harness.view().logsPage(), QStringLiteral("清空日志"))->click();
         harness.models.settle();
         QVERIFY2(harness.models.readLog().find("Configuration loaded") == std::string::npos,
                  harness.models.readLog().c_str());

@@ -28,16 +28,6 @@ Q_DECLARE_METATYPE(ServiceStatus)
 
 namespace {
 
-QPushButton* button(QWidget* root, const QString& text)
-{
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
 bool isMonospaced(const QFont& font)
 {
     return font.family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -195,20 +185,20 @@ private slots:
     {
         ViewHarness harness;
         auto* hero = harness.find<BrevantApp::StatusHeroPanel>("statusHero");
-        button(hero, QStringLiteral("启动转发"))->click();
+        ViewHarness::button(hero, QStringLiteral("启动转发"))->click();
         harness.models.settle();
         QCOMPARE(harness.models.launcher->commands.size(), std::size_t(1));
         QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
 
-        button(hero, QStringLiteral("重启"))->click();
+        ViewHarness::button(hero, QStringLiteral("重启"))->click();
         harness.models.settle();
         QCOMPARE(harness.models.launcher->commands.size(), std::size_t(2));
 
-        button(hero, QStringLiteral("检查"))->click();
+        ViewHarness::button(hero, QStringLiteral("检查"))->click();
         harness.models.settle();
         QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
 
-        button(hero, QStringLiteral("停止转发"))->click();
+        ViewHarness::button(hero, QStringLiteral("停止转发"))->click();
         harness.models.settle();
         QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
         QCOMPARE(harness.models.launcher->processes.back()->terminateCalls, 1);
@@ -218,7 +208,7 @@ private slots:
     {
         ViewHarness harness;
         auto* panel = harness.find<BrevantApp::SettingsStatusPanel>("settingsStatusPanel");
-        button(panel, QStringLiteral("启动"))->click();
+        ViewHarness::button(panel, QStringLiteral("启动"))->click();
         harness.models.settle();
         QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
         QCOMPARE(panel->metric(1)->title(), QStringLiteral("进程 PID"));
@@ -227,12 +217,12 @@ private slots:
         QVERIFY(isMonospaced(panel->metric(0)->valueLabel()->font()));
         QVERIFY(!isMonospaced(panel->metric(1)->valueLabel()->font()));
 
-        button(panel, QStringLiteral("检查动态端口"))->click();
+        ViewHarness::button(panel, QStringLiteral("检查动态端口"))->click();
         harness.models.settle();
         QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
         QCOMPARE(panel->metric(2)->value(), harness.model().lastCheckText());
 
-        button(panel, QStringLiteral("停止"))->click();
+        ViewHarness::button(panel, QStringLiteral("停止"))->click();
         harness.models.settle();
         QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
         QCOMPARE(panel->metric(1)->value(), QStringLiteral("无"));

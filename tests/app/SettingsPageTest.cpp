@@ -29,16 +29,6 @@ void retype(QLineEdit* field, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-QPushButton* button(QWidget* root, const QString& text)
-{
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (candidate->text() == text) {
-            return candidate;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The settings form's bindings to the model: what each field edits, when it commits, what
@@ -278,17 +268,17 @@ private slots:
         QCOMPARE(feedback->color(), BrevantApp::ViewStyle::secondary(feedback->palette()));
 
         retype(form(harness)->listenPortField(), QStringLiteral("80"));
-        button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
         QCOMPARE(feedback->text(), QStringLiteral("本地监听端口无效，请输入 1024 到 65535 之间的数字。"));
         QCOMPARE(feedback->color(), BrevantApp::ViewStyle::red());
 
-        button(harness.view().settingsPage(), QStringLiteral("恢复默认"))->click();
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("恢复默认"))->click();
         QCOMPARE(feedback->text(), QStringLiteral("已恢复默认值，点击保存设置后生效。"));
         QCOMPARE(form(harness)->listenPortField()->text(), QStringLiteral("18082"));
         QCOMPARE(feedback->symbol(), QStringLiteral("checkmark.circle.fill"));
 
         retype(form(harness)->listenPortField(), QStringLiteral("19010"));
-        button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
         harness.models.settle();
         QCOMPARE(feedback->text(), savedFeedback);
         QCOMPARE(harness.models.readConfig().listenPort, 19010);

@@ -1,5 +1,6 @@
 #include "ViewHarness.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <stdexcept>
 
@@ -57,6 +58,16 @@ QString ViewHarness::labelText(const QString& objectName) const
 {
     const QLabel* label = find<QLabel>(objectName);
     return label ? label->text() : QStringLiteral("<no label %1>").arg(objectName);
+}
+
+QPushButton* ViewHarness::button(QWidget* root, const QString& text)
+{
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace BrevantAppTest

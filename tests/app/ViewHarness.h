@@ -10,6 +10,8 @@
 #include <QString>
 #include <memory>
 
+class QPushButton;
+
 namespace BrevantAppTest {
 
 // The main window's content on a model on fakes, shown at 1100 × 760 offscreen, with the
@@ -32,6 +34,8 @@ public:
         return view_->findChild<T*>(objectName);
     }
     QString labelText(const QString& objectName) const;
+    // The push button below root that shows this text, or null.
+    static QPushButton* button(QWidget* root, const QString& text);
 
     ModelHarness models;
 
