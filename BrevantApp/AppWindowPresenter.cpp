@@ -26,6 +26,34 @@ QWidgetList orderedTopLevelWidgets()
     return widgets;
 }
 
+// One token at a time: a token is spent by the compositor on first use.
+QString& activationToken()
+{
+    static QString token;
+    return token;
+}
+
+// Runs an activating call with the pending token in XDG_ACTIVATION_TOKEN, where Qt's
+// Wayland window takes it from (and clears it) when it asks the compositor to activate the
+// window. Qt only takes it from a window it has already given to the compositor, so the
+// token stays pending until one call has used it. Cleared afterwards in any case, so that
+// no child process ever inherits it.
+void withActivationToken(const std::function<void()>& call)
+{
+    QString& token = activationToken();
+    if (token.isEmpty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        token.clear();
+        call();
+        return;
+    }
+    qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
+    call();
+    if (qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN")) {
+        token.clear();
+    }
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 } // namespace
 
 bool isRegularWindow(const QWidget* widget)
@@ -73,13 +101,19 @@ void raiseMainWindow()
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     }
     window->raise();
-    window->activateWindow();
+    withActivationToken([window] { window->activateWindow(); });
 }
 
-void showMainWindow(const std::function<void()>& openWindow)
+QString pendingActivationToken()
 {
+    return activationToken();
+}
+
+void showMainWindow(const std::function<void()>& openWindow, const QString& token)
+{
+    activationToken() = token;
     if (openWindow) {
-        openWindow();
+        withActivationToken(openWindow);
     }
     raiseMainWindow();
     QTimer::singleShot(120, qApp, &raiseMainWindow);

@@ -15,11 +15,16 @@ namespace AppWindowPresenter {
 inline const QString mainWindowTitle = QStringLiteral("Quorel");
 
 // Calls openWindow (which shows the window), then un-minimises, raises and activates the
-// main window now and again 0.12 s and 0.32 s later. UI thread only.
-void showMainWindow(const std::function<void()>& openWindow);
+// main window now and again 0.12 s and 0.32 s later. An activation token from the launcher
+// (a second launch's XDG_ACTIVATION_TOKEN) goes with the first activation of the shown
+// window, which is what lets a Wayland compositor raise a covered window. UI thread only.
+void showMainWindow(const std::function<void()>& openWindow, const QString& activationToken = {});
 
 // The raise step alone; does nothing when there is no main window or it is hidden.
 void raiseMainWindow();
+
+// The token the next activation will carry, empty when none is pending.
+QString pendingActivationToken();
 
 // The top-level window titled "Quorel"; else the first regular application window in the
 // order the windows were created (never a menu, a tool tip or the tray icon's own

@@ -33,9 +33,9 @@ BrevantApplication::BrevantApplication(SingleInstance* instance, QObject* parent
 
 BrevantApplication::~BrevantApplication() = default;
 
-void BrevantApplication::showMainWindow()
+void BrevantApplication::showMainWindow(const QString& activationToken)
 {
-    AppWindowPresenter::showMainWindow([this] { window_->show(); });
+    AppWindowPresenter::showMainWindow([this] { window_->show(); }, activationToken);
 }
 
 } // namespace BrevantApp

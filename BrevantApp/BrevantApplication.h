@@ -31,7 +31,8 @@ public:
     MenuBarView& menuBar() { return *menuBar_; }
 
     // Shows, un-minimises and raises the main window.
-    void showMainWindow();
+    // The token is a second launch's activation token, empty otherwise.
+    void showMainWindow(const QString& activationToken = {});
 
 private:
     // Before the model: a signal during start-up already quits properly.

@@ -5,12 +5,30 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QVariant>
+#include <algorithm>
 
 namespace BrevantApp {
 
 namespace {
 
 const QByteArray showRequest = QByteArrayLiteral("show\n");
+// Sent before the show request when the launcher gave this launch an activation token, so
+// that a Wayland compositor lets the running instance raise its window. An instance that
+// does not know the line ignores it and still shows.
+const QByteArray tokenPrefix = QByteArrayLiteral("activation-token ");
+// Tokens are short opaque words; anything longer or with odd bytes is not one.
+constexpr qsizetype maximumTokenLength = 512;
+// A request line is at most the token line; a peer that sends more is dropped.
+constexpr qsizetype maximumLineLength = 600;
+
+bool isTokenText(const QByteArray& token)
+{
+    if (token.isEmpty() || token.size() > maximumTokenLength) {
+        return false;
+    }
+    return std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
 
 } // namespace
 
@@ -79,6 +97,10 @@ bool SingleInstance::askRunningInstance(std::chrono::milliseconds timeout)
     if (!socket.waitForConnected(int(timeout.count()))) {
         return false;
     }
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (isTokenText(token)) {
+        socket.write(tokenPrefix + token + '\n');
+    }
     socket.write(showRequest);
     if (!socket.waitForBytesWritten(int(timeout.count()))) {
         return false;
@@ -114,12 +136,16 @@ void SingleInstance::accept()
 void SingleInstance::readRequest(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
-        if (socket->readLine() == showRequest) {
-            emit activationRequested();
+        const QByteArray line = socket->readLine(maximumLineLength + 1);
+        if (line == showRequest) {
+            emit activationRequested(QString::fromLatin1(socket->property("activationToken").toByteArray()));
+        } else if (line.startsWith(tokenPrefix) && line.endsWith('\n')) {
+            const QByteArray token = line.mid(tokenPrefix.size()).chopped(1);
+            socket->setProperty("activationToken", isTokenText(token) ? token : QByteArray());
         }
     }
     // Nothing else is ever sent; a peer that keeps talking is dropped.
-    if (socket->bytesAvailable() > 64) {
+    if (socket->bytesAvailable() > maximumLineLength) {
         socket->abort();
     }
 }

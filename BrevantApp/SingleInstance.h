@@ -43,8 +43,10 @@ public:
     QString serverPath() const;
 
 signals:
-    // A later launch asked for the window.
-    void activationRequested();
+    // A later launch asked for the window. The token is the one its launcher gave it
+    // (XDG_ACTIVATION_TOKEN), empty when there was none; raising the window with it lets
+    // a Wayland compositor bring the window forward.
+    void activationRequested(const QString& activationToken);
 
 private:
     bool askRunningInstance(std::chrono::milliseconds timeout);

@@ -100,6 +100,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), 5000);
     }
 
+    // Off Wayland a launcher's token means nothing; it is dropped and never left in the
+    // environment, where the forwarder would inherit it.
+    void anActivationTokenIsNeverLeftBehind()
+    {
+        QWidget window;
+        window.setWindowTitle("Quorel");
+        Presenter::showMainWindow([&] { window.show(); }, QStringLiteral("token-1"));
+        QVERIFY(window.isVisible());
+        QCOMPARE(Presenter::pendingActivationToken(), QString());
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    }
+
     void aWindowClosedMeanwhileStaysClosed()
     {
         QWidget window;

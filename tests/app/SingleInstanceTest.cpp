@@ -142,6 +142,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 2, 5000);
     }
 
+    // The launcher's activation token travels with the hand-over, so the running instance
+    // can raise its window on Wayland; what is not a token never reaches the window.
+    void theHandOverCarriesTheActivationToken_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("a token") << QByteArray("kwin-4711_abc") << false << "kwin-4711_abc";
+        QTest::newRow("no token") << QByteArray() << true << "";
+        QTest::newRow("an empty token") << QByteArray() << false << "";
+        QTest::newRow("a token with a space") << QByteArray("two words") << false << "";
+        QTest::newRow("a token with a control byte") << QByteArray("a\x01b") << false << "";
+        QTest::newRow("a long token") << QByteArray(400, 'x') << false << QString(400, 'x');
+        QTest::newRow("a token too long") << QByteArray(5000, 'x') << false << "";
+    }
+    void theHandOverCarriesTheActivationToken()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(bool, unset);
+        QFETCH(QString, received);
+        QTemporaryDir folder;
+        SingleInstance first(folder.path());
+        QCOMPARE(first.claim(), Outcome::primary);
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        ScopedEnvironment launcherToken("XDG_ACTIVATION_TOKEN", token, unset);
+        SingleInstance second(folder.path());
+        QCOMPARE(second.claim(), Outcome::handedOver);
+        QVERIFY(activations.wait(5000));
+        QCOMPARE(activations.count(), 1);
+        QCOMPARE(activations.at(0).at(0).toString(), received);
+    }
+
     void aLeftoverSocketIsReplaced()
     {
         QTemporaryDir folder;
