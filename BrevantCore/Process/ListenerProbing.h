@@ -15,7 +15,9 @@ public:
     virtual ~ListenerProbing() = default;
     // The process listening on the port, or nothing. May raise the platform's error.
     virtual std::optional<ListenerProcess> listener(const std::string& host, std::int64_t port) = 0;
-    // Every process with a TCP socket on the port, listening or connected, in output order.
+    // Every process with a TCP socket whose local port is the port: listening on it or holding
+    // a connection accepted on it. A socket whose far end is the port does not count (a client
+    // of the forwarder, or an unrelated relay pointed at it, is not on the port).
     virtual std::vector<ListenerProcess> processes(const std::string& host, std::int64_t port) = 0;
 };
 

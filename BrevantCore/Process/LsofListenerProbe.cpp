@@ -98,6 +98,31 @@ std::optional<std::int32_t> processIdentifier(const std::string& text)
     return static_cast<std::int32_t>(value);
 }
 
+struct SocketEnd {
+    std::string host;
+    std::string port;
+};
+
+// The local end of the line's TCP address: lsof writes "local" for a listener and
+// "local->remote" for a connection; the address is the last field holding a colon (the
+// state, when present, follows it in parentheses).
+std::optional<SocketEnd> localAddress(const std::vector<std::string>& parts)
+{
+    for (std::size_t i = parts.size(); i-- > 2;) {
+        const auto& field = parts[i];
+        if (field.find(':') == std::string::npos) {
+            continue;
+        }
+        const std::string local = field.substr(0, field.find("->"));
+        const auto colon = local.rfind(':');
+        if (colon == std::string::npos) {
+            return std::nullopt;
+        }
+        return SocketEnd{local.substr(0, colon), local.substr(colon + 1)};
+    }
+    return std::nullopt;
+}
+
 bool contains(const std::string& line, const std::string& part)
 {
     return line.find(part) != std::string::npos;
@@ -188,14 +213,15 @@ std::optional<ListenerProcess> LsofListenerProbe::parseLine(const std::string& l
     if (requireListening && !contains(line, "(LISTEN)")) {
         return std::nullopt;
     }
-    const std::string port = std::to_string(expectedPort);
-    if (!contains(line, ":" + port)) {
+    // Only the socket's own end counts: lsof also lists sockets whose far end is the port
+    // (clients of the forwarder, relays pointed at it), and those processes are not on it.
+    const auto local = localAddress(parts);
+    if (!local || local->port != std::to_string(expectedPort)) {
         return std::nullopt;
     }
     // Only the default loopback address is checked: a forwarder bound to it must not be
     // mistaken for one bound to all addresses or to the IPv6 loopback.
-    if (expectedHost == "127.0.0.1" && !contains(line, "127.0.0.1:" + port) &&
-        !contains(line, "localhost:" + port)) {
+    if (expectedHost == "127.0.0.1" && local->host != "127.0.0.1" && local->host != "localhost") {
         return std::nullopt;
     }
     return ListenerProcess{parts[0], *pid};

@@ -10,7 +10,8 @@
 namespace BrevantCore {
 
 // Names the processes on a local TCP port by running lsof and reading its text output.
-// The host is never passed to lsof; it only filters lines (and only 127.0.0.1 does).
+// The host is never passed to lsof; it only filters lines (and only 127.0.0.1 does). A line
+// counts only by its socket's local end: lsof also prints sockets whose far end is the port.
 class LsofListenerProbe final : public ListenerProbing {
 public:
     explicit LsofListenerProbe(std::filesystem::path lsofURL) : lsofURL_(std::move(lsofURL)) {}
@@ -25,7 +26,8 @@ public:
     // The first listening process in lsof output (the header line is skipped by position).
     static std::optional<ListenerProcess> parse(const std::string& output, const std::string& expectedHost,
                                                 std::int64_t expectedPort);
-    // Every process with a matching TCP socket, in output order, duplicates kept.
+    // Every process with a TCP socket whose local port is the port (its listener or a
+    // connection accepted on it), in output order, duplicates kept.
     static std::vector<ListenerProcess>
     parseProcesses(const std::string& output, const std::string& expectedHost, std::int64_t expectedPort);
 

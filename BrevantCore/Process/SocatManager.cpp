@@ -124,8 +124,10 @@ bool SocatManager::canTerminateExistingSocat(const std::string& host, std::int64
     } catch (...) {
         return false;
     }
-    return std::any_of(processes.begin(), processes.end(),
-                       [](const auto& process) { return process.isSocat(); });
+    // Clearing is only worth it when socat alone holds the port: with any other program on it
+    // the start fails anyway, and signalling socat first would have hurt for nothing.
+    return !processes.empty() && std::all_of(processes.begin(), processes.end(),
+                                             [](const auto& process) { return process.isSocat(); });
 }
 
 void SocatManager::waitForPortRelease(const std::string& host, std::int64_t port)

@@ -59,8 +59,9 @@ public:
     void stop();
     // Like stopProcesses, without the list.
     void stop(const std::string& host, std::int64_t port);
-    // Signals the tracked forwarder and every socat process holding a socket on the port
-    // (the listener and the children it forked for connections); returns the distinct pids,
+    // Signals the tracked forwarder and every socat process holding a socket whose local port
+    // is the port (the listener and the children it forked for connections; never a socat
+    // merely connected to the port from elsewhere); returns the distinct pids,
     // ascending. noTrackedProcess when nothing was stopped.
     std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port);
     // Signals every socat process on the port by pid, leaving the tracked slot alone.

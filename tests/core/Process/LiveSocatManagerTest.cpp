@@ -188,6 +188,81 @@ TEST_F(LiveSocatManager, StartRefusesAPortHeldByAnotherProgramAndLeavesIt)
     ::close(listener);
 }
 
+// An unrelated relay on another port whose far end is the listen port: its connection
+// child holds a socket with remote port P, which does not put it on port P.
+class RelayToListenPort : public LiveSocatManager {
+protected:
+    // Starts the relay 127.0.0.1:<relayPort> -> 127.0.0.1:<port>, connects a client through it
+    // and returns the pid of the relay's connection child.
+    std::int32_t relayConnectionTo(std::uint16_t port)
+    {
+        relayPort = LoopbackAddress::unusedPort();
+        usedPorts.emplace_back("127.0.0.1", relayPort);
+        foreign.push_back(PosixSocatProcessLauncher().launch(
+            SocatCommand(socat, "127.0.0.1", relayPort, TargetEndpoint("127.0.0.1", port))));
+        relay = foreign.back()->processIdentifier();
+        EXPECT_TRUE(listening("127.0.0.1", relayPort));
+        client = std::make_unique<TcpClient>("127.0.0.1", relayPort);
+        std::int32_t child = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            for (const auto& process : probe->processes("127.0.0.1", relayPort)) {
+                if (process.isSocat() && process.processIdentifier != relay) {
+                    child = process.processIdentifier;
+                }
+            }
+            return child != 0;
+        })) << "the relay forked no connection child";
+        return child;
+    }
+
+    std::uint16_t relayPort = 0;
+    std::int32_t relay = 0;
+    std::unique_ptr<TcpClient> client;
+};
+
+TEST_F(RelayToListenPort, SurvivesStopAndStartOfTheForwarder)
+{
+    const auto port = LoopbackAddress::unusedPort();
+    const TargetEndpoint target(echo.host(), echo.port());
+    const auto config = configOn("0.0.0.0", port);
+    const auto pid = manager->start(config, target);
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    const auto relayChild = relayConnectionTo(port);
+    client->send("through the relay");
+    ASSERT_EQ(client->receive(17), "through the relay");
+
+    const auto stopped = manager->stopProcesses("0.0.0.0", port);
+    EXPECT_NE(std::find(stopped.begin(), stopped.end(), pid), stopped.end());
+    EXPECT_EQ(std::find(stopped.begin(), stopped.end(), relayChild), stopped.end())
+        << "relay child signalled";
+    EXPECT_EQ(std::find(stopped.begin(), stopped.end(), relay), stopped.end()) << "relay signalled";
+
+    manager->start(config, target);
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    EXPECT_TRUE(foreign.back()->isRunning()) << "the relay did not survive";
+    expectEcho("127.0.0.1", relayPort, "relay after restart");
+}
+
+TEST_F(RelayToListenPort, ConnectionChildSurvivesAStartRefusedForAnotherProgram)
+{
+    // The other program is this test process; the relay's child connects to it.
+    const SocketAddress address("127.0.0.1", 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, address.get(), address.size()), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    const auto port = SocketAddress::localPort(listener);
+    const auto relayChild = relayConnectionTo(port);
+
+    EXPECT_THROW(manager->start(configOn("0.0.0.0", port), TargetEndpoint(echo.host(), echo.port())),
+                 SocatManagerError);
+    EXPECT_TRUE(SystemTools::isProcessAlive(relayChild)) << "the relay's connection child was killed";
+    const auto processes = probe->processes("0.0.0.0", port);
+    for (const auto& process : processes) {
+        EXPECT_EQ(process.processIdentifier, ::getpid()) << process.commandName << " counted as on the port";
+    }
+    ::close(listener);
+}
+
 // The forwarder reaches an IPv6 target, and listens on an IPv6 address, through the
 // bracketed address forms socat needs.
 TEST_F(LiveSocatManager, ForwardsOverIPv6)

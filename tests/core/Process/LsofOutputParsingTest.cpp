@@ -20,6 +20,12 @@ const std::string forkedChild =
     "socat   11320 root    6u  IPv4  18100      0t0  TCP 127.0.0.1:18082->127.0.0.1:51000 (ESTABLISHED)\n";
 const std::string client =
     "iscsid    900 root    3u  IPv4  18101      0t0  TCP 127.0.0.1:51000->127.0.0.1:18082 (ESTABLISHED)\n";
+const std::string relayToPortIPv6 =
+    "socat   11330 root    7u  IPv6  18102      0t0  TCP [::1]:40000->[::1]:18082 (ESTABLISHED)\n";
+const std::string relayToPortIPv4 =
+    "socat   11331 root    7u  IPv4  18103      0t0  TCP 127.0.0.1:40001->127.0.0.1:18082 (ESTABLISHED)\n";
+const std::string acceptedIPv6 =
+    "socat   11321 root    6u  IPv6  18104      0t0  TCP [::1]:18082->[::1]:40000 (ESTABLISHED)\n";
 const std::string wrapped = "           18082 (LISTEN) TCP 127.0.0.1:18082\n";
 const std::string namedLoopback =
     "socat   11314 root    5u  IPv4  18097      0t0  TCP localhost:18082 (LISTEN)\n";
@@ -69,21 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
                   ListenerProcess{"socat", 11312},
                   {{"socat", 11312}}},
         ParseCase{"OtherPortDoesNotMatch", header + socatLoopback, "127.0.0.1", 18083, {}, {}},
-        // The port test is a substring test: 1808 is found inside 18082.
-        ParseCase{
-            "PortIsASubstringTest", header + socatLoopback, "127.0.0.1", 1808, socat11311, {socat11311}},
+        // The local port is compared whole: port 1808 is not found inside 18082.
+        ParseCase{"PortIsComparedWhole", header + socatLoopback, "127.0.0.1", 1808, {}, {}},
         ParseCase{"ConnectedProcessesAreNoListeners",
                   header + forkedChild + client,
                   "127.0.0.1",
                   18082,
                   {},
-                  {{"socat", 11320}, {"iscsid", 900}}},
+                  {{"socat", 11320}}},
         ParseCase{"ListenerAmongConnections",
                   header + client + socatLoopback + forkedChild,
                   "127.0.0.1",
                   18082,
                   socat11311,
-                  {{"iscsid", 900}, socat11311, {"socat", 11320}}},
+                  {socat11311, {"socat", 11320}}},
+        // A relay elsewhere whose far end is the port is not on it, for any listen host.
+        ParseCase{
+            "FarEndOnThePortIsNotOnIt", header + relayToPortIPv6 + relayToPortIPv4, "0.0.0.0", 18082, {}, {}},
+        ParseCase{"AcceptedIPv6ConnectionIsOnThePort",
+                  header + relayToPortIPv6 + acceptedIPv6,
+                  "0.0.0.0",
+                  18082,
+                  {},
+                  {{"socat", 11321}}},
+        // The host test reads the local end too: a loopback client of a wildcard listener.
+        ParseCase{"LoopbackFarEndDoesNotMakeALoopbackListener",
+                  header +
+                      "socat 11322 root 6u IPv4 1 0t0 TCP 10.0.0.5:18082->127.0.0.1:51000 (ESTABLISHED)\n",
+                  "127.0.0.1",
+                  18082,
+                  {},
+                  {}},
         ParseCase{"WrappedLineSkipped",
                   header + wrapped + socatLoopback,
                   "127.0.0.1",
