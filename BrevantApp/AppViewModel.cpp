@@ -28,7 +28,6 @@ namespace {
 
 const QString noneText = QStringLiteral("无");
 constexpr std::size_t logPreviewLines = 500;
-constexpr std::int64_t minimumCheckIntervalSeconds = 5;
 
 QString defaultDiscoveryURLText()
 {

@@ -35,6 +35,10 @@ class AppViewModel : public QObject {
     Q_OBJECT
 
 public:
+    // The health monitor never checks more often than this, whatever the configuration
+    // says; the settings page tells the user so.
+    static constexpr std::int64_t minimumCheckIntervalSeconds = 5;
+
     // What the model is built from; the application uses defaultDependencies().
     struct Dependencies {
         std::shared_ptr<BrevantCore::ServiceController> controller;

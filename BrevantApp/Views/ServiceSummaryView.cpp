@@ -45,7 +45,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     ViewStyle::setForeground(listenAddress_, secondary);
     column->addWidget(listenAddress_);
 
-    auto* note = new QLabel(QStringLiteral("关闭窗口后仍会保留菜单栏后台。"), this);
+    auto* note = new QLabel(QStringLiteral("关闭窗口后仍会保留系统托盘后台。"), this);
     note->setFont(ViewStyle::caption2());
     note->setWordWrap(true);
     ViewStyle::setForeground(note, secondary);

@@ -6,6 +6,7 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -28,6 +29,27 @@ void showText(QLineEdit* field, const QString& text)
 void markEdited(AppViewModel& viewModel)
 {
     viewModel.setEditingSettings(true);
+}
+
+// A number field with its unit after it, and room for a note on what the service makes of
+// the value; the field keeps the row's width, the unit and the note their own.
+QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel* note = nullptr)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(field, 1);
+    auto* unitLabel = new QLabel(unit, row);
+    unitLabel->setObjectName(field->objectName() + QStringLiteral("Unit"));
+    layout->addWidget(unitLabel);
+    if (note) {
+        note->setParent(row);
+        note->setFont(ViewStyle::callout());
+        ViewStyle::setForeground(note, ViewStyle::secondary(parent->palette()));
+        layout->addWidget(note);
+    }
+    return row;
 }
 
 } // namespace
@@ -65,7 +87,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
                                          }
                                      },
                                      this)),
-      autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this))
+      autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this)),
+      checkIntervalNote_(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingsForm"));
     setFill(ViewStyle::regularMaterial(palette()));
@@ -79,6 +102,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     logRetention_->setObjectName(QStringLiteral("logRetentionField"));
     autoStart_->setObjectName(QStringLiteral("autoStartSwitch"));
     autoStartStatus_->setObjectName(QStringLiteral("autoStartStatus"));
+    checkIntervalNote_->setObjectName(QStringLiteral("checkIntervalNote"));
 
     auto* form = new QFormLayout(this);
     form->setContentsMargins(18, 14, 18, 14);
@@ -89,9 +113,10 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->addRow(QStringLiteral("本地监听地址"), listenHost_);
     form->addRow(QStringLiteral("本地监听端口"), listenPort_);
     form->addRow(QStringLiteral("动态地址接口"), discoveryURL_);
-    form->addRow(QStringLiteral("检查间隔"), checkInterval_);
-    form->addRow(QStringLiteral("失败阈值"), failureThreshold_);
-    form->addRow(QStringLiteral("日志保留天数"), logRetention_);
+    form->addRow(QStringLiteral("检查间隔"),
+                 withUnit(this, checkInterval_, QStringLiteral("秒"), checkIntervalNote_));
+    form->addRow(QStringLiteral("失败阈值"), withUnit(this, failureThreshold_, QStringLiteral("次")));
+    form->addRow(QStringLiteral("日志保留天数"), withUnit(this, logRetention_, QStringLiteral("天")));
     form->addRow(QStringLiteral("开机启动"), autoStart_);
     autoStartStatus_->setFont(ViewStyle::caption());
     autoStartStatus_->setWordWrap(true);
@@ -141,6 +166,10 @@ void SettingsForm::redrawConfig()
     failureThreshold_->refresh();
     logRetention_->refresh();
     autoStart_->setChecked(config.autoStart);
+    // The health monitor paces a shorter interval at its minimum; say so beside the value.
+    const std::int64_t minimum = AppViewModel::minimumCheckIntervalSeconds;
+    checkIntervalNote_->setText(
+        config.checkIntervalSeconds < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
 }
 
 void SettingsForm::markEditing()

@@ -46,6 +46,8 @@ private:
     IntegerField* logRetention_;
     ToggleSwitch* autoStart_;
     QLabel* autoStartStatus_;
+    // What the service makes of a check interval below its minimum.
+    QLabel* checkIntervalNote_;
 };
 
 } // namespace BrevantApp

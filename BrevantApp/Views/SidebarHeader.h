@@ -4,7 +4,7 @@
 
 namespace BrevantApp {
 
-// The first row of the sidebar: the application icon with the name and "菜单栏后台运行".
+// The first row of the sidebar: the application icon with the name and "系统托盘后台运行".
 class SidebarHeader : public QWidget {
     Q_OBJECT
 

@@ -216,6 +216,38 @@ private slots:
         QCOMPARE(harness.model().isEditingSettings(), changed);
     }
 
+    // Each number field shows its unit; an interval below the health monitor's minimum
+    // says that the service checks at the minimum instead.
+    void numberFieldsShowTheirUnitAndTheIntervalItsMinimum_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("the default") << "60"
+                                     << "";
+        QTest::newRow("at the minimum") << "5"
+                                        << "";
+        QTest::newRow("below the minimum") << "4"
+                                           << "最短 5 秒";
+        QTest::newRow("zero") << "0"
+                              << "最短 5 秒";
+        QTest::newRow("negative") << "-3"
+                                  << "最短 5 秒";
+    }
+    void numberFieldsShowTheirUnitAndTheIntervalItsMinimum()
+    {
+        QFETCH(QString, interval);
+        QFETCH(QString, note);
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        QCOMPARE(harness.labelText("checkIntervalFieldUnit"), QStringLiteral("秒"));
+        QCOMPARE(harness.labelText("failureThresholdFieldUnit"), QStringLiteral("次"));
+        QCOMPARE(harness.labelText("logRetentionFieldUnit"), QStringLiteral("天"));
+        auto* field = harness.find<QLineEdit>("checkIntervalField");
+        retype(field, interval);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(harness.labelText("checkIntervalNote"), note);
+    }
+
     void autoStartSwitchOnAndOff()
     {
         ViewHarness harness;
