@@ -47,17 +47,39 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
     }
     currentTarget_ = config_.target;
     lastError_.reset();
+    // Without auto start, forwarding waits for the user; with it, it is wanted from now on,
+    // also when a forwarder already listens or the auto start fails.
+    forwardingWanted_ = config_.autoStart;
     log("Configuration loaded");
     updateRuntimeStatus(probeListener());
 
     if (startIfConfigured && config_.autoStart && !probeListener().isSocat()) {
         log("Auto start enabled: starting forwarding service");
-        return start();
+        return startForwarder();
     }
     return snapshot();
 }
 
 ServiceSnapshot ServiceController::start()
+{
+    forwardingWanted_ = true;
+    return startForwarder();
+}
+
+ServiceSnapshot ServiceController::stop()
+{
+    forwardingWanted_ = false;
+    return stopForwarder();
+}
+
+ServiceSnapshot ServiceController::restart()
+{
+    forwardingWanted_ = true;
+    stopForwarder();
+    return startForwarder();
+}
+
+ServiceSnapshot ServiceController::startForwarder()
 {
     const auto runtime = probeListener();
     // A foreign forwarder does not skip the start: the manager replaces it with our own.
@@ -98,7 +120,7 @@ ServiceSnapshot ServiceController::start()
     return result;
 }
 
-ServiceSnapshot ServiceController::stop()
+ServiceSnapshot ServiceController::stopForwarder()
 {
     status_ = ServiceStatus::stopping;
     try {
@@ -124,12 +146,6 @@ ServiceSnapshot ServiceController::stop()
     return snapshot();
 }
 
-ServiceSnapshot ServiceController::restart()
-{
-    stop();
-    return start();
-}
-
 void ServiceController::cancelCurrentLookup()
 {
     targetResolver_->cancelCurrentLookup();
@@ -149,6 +165,15 @@ SocatRuntimeStatus ServiceController::probeListener()
     } catch (...) {
         // Nobody can be named on the port, so for the service state nobody listens.
         return SocatRuntimeStatus::notListening();
+    }
+}
+
+void ServiceController::clearErrorUnlessOccupied(const SocatRuntimeStatus& runtime)
+{
+    lastError_.reset();
+    // The occupant stays the reason the service cannot forward, whatever else went well.
+    if (runtime.kind() == SocatRuntimeStatus::Case::occupiedByUnknownProcess) {
+        updateRuntimeStatus(runtime);
     }
 }
 

@@ -49,8 +49,10 @@ public:
     ServiceSnapshot checkNow();
     // Re-reads who listens on the local port; logs nothing.
     ServiceSnapshot refreshRuntimeStatus();
-    // The periodic check: like checkNow, and also starts a forwarder that has gone missing.
+    // The periodic check: like checkNow, and also brings back a forwarder that is wanted but
+    // missing (from stopped or failed alike); never starts one that is not wanted.
     ServiceSnapshot healthCheck();
+    // The user's start, stop and restart; they also decide whether forwarding is wanted.
     ServiceSnapshot start();
     ServiceSnapshot stop();
     ServiceSnapshot restart();
@@ -65,8 +67,14 @@ public:
 
 private:
     ServiceSnapshot snapshot();
+    // Start and stop without changing whether forwarding is wanted (checks and restarts).
+    ServiceSnapshot startForwarder();
+    ServiceSnapshot stopForwarder();
     SocatRuntimeStatus probeListener();
     void updateRuntimeStatus(const SocatRuntimeStatus& runtime);
+    // Forgets lastError after an operation went well, except an occupant's text while the
+    // occupant is still on the port.
+    void clearErrorUnlessOccupied(const SocatRuntimeStatus& runtime);
     TargetEndpoint resolveTargetWithFallbackLog(const std::string& context);
     void logTargetChange(const std::optional<TargetEndpoint>& oldTarget, const TargetEndpoint& newTarget);
     std::string checkResultLogLine();
@@ -92,6 +100,10 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastCheckAt_;
     std::optional<std::string> lastError_;
     bool isStartInProgress_ = false;
+    // Whether the user wants the forwarder running (in memory only): set by start, restart
+    // and the auto start at load, cleared by stop and by load without auto start. Health
+    // checks heal towards it.
+    bool forwardingWanted_ = false;
 };
 
 } // namespace BrevantCore

@@ -26,7 +26,7 @@ ServiceSnapshot ServiceController::checkNow()
         // Read only now: the cached target is what the forwarder was started on.
         previous = config_.target;
         adoptTarget(target);
-        lastError_.reset();
+        clearErrorUnlessOccupied(runtime);
         log("Resolved target: " + LogLineText::endpoint(target));
         targetMoved = previous && *previous != target && runtime.isSocat();
     } catch (...) {
@@ -39,8 +39,8 @@ ServiceSnapshot ServiceController::checkNow()
 
     if (targetMoved) {
         logTargetChange(previous, target);
-        stop();
-        return start();
+        stopForwarder();
+        return startForwarder();
     }
     if (status_ == ServiceStatus::checking) {
         status_ = probeListener().isSocat() ? ServiceStatus::running : ServiceStatus::stopped;
@@ -61,7 +61,7 @@ ServiceSnapshot ServiceController::healthCheck()
         target = resolveTargetWithFallbackLog("Health check");
         previous = config_.target;
         adoptTarget(target);
-        lastError_.reset();
+        clearErrorUnlessOccupied(runtime);
     } catch (...) {
         status_ = ServiceStatus::failed;
         lastError_ = describeFailure();
@@ -69,20 +69,28 @@ ServiceSnapshot ServiceController::healthCheck()
         return snapshot();
     }
 
-    if (previous) {
-        if (*previous != target && runtime.isSocat()) {
-            logTargetChange(previous, target);
-            stop();
-            return start();
-        }
-        // A stop asked for by the user and a vanished listener look the same here: while a
-        // target is known, the service is meant to be forwarding.
-        if (status_ == ServiceStatus::stopped) {
-            log("Health check restarting missing listener");
-            return start();
-        }
+    if (previous && *previous != target && runtime.isSocat()) {
+        logTargetChange(previous, target);
+        stopForwarder();
+        return startForwarder();
     }
-    log("Health check passed");
+    if (runtime.isSocat() || !forwardingWanted_) {
+        // Nothing wanted and nobody there is the stopped service, whatever failed before.
+        if (runtime.kind() == SocatRuntimeStatus::Case::notListening) {
+            status_ = ServiceStatus::stopped;
+        }
+        log("Health check passed");
+        return snapshot();
+    }
+    if (runtime.kind() == SocatRuntimeStatus::Case::notListening) {
+        // From stopped and from failed alike: a start that failed earlier (discovery down,
+        // socat missing) is tried again once per check until it works.
+        log("Health check restarting missing listener");
+        return startForwarder();
+    }
+    // Wanted, but another program holds the port: starting would fail the same way.
+    log("ERROR: Health check failed: local port " + config_.listenHost + ":" +
+        std::to_string(config_.listenPort) + " is held by " + runtime.logText());
     return snapshot();
 }
 

@@ -63,7 +63,7 @@ ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfi
         log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
         return snapshot();
     }
-    return start();
+    return startForwarder();
 }
 
 std::string ServiceController::readLogs()
