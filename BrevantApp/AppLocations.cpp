@@ -47,7 +47,7 @@ AppLocations AppLocations::current()
     AppLocations locations;
     locations.configFile = configHome / "Brevant" / "config.json";
     locations.logsDirectory = stateHome / "Logs" / "Brevant";
-    locations.logFile = locations.logsDirectory / "service.log";
+    locations.logFile = locations.logsDirectory / logFileName;
     locations.autostartDirectory = configHome / "autostart";
     locations.lsofExecutable = resolveLsof();
     locations.socatExecutable = resolveSocatURL();

@@ -9,6 +9,9 @@ namespace BrevantApp {
 // the XDG base directories: the config under $XDG_CONFIG_HOME (else ~/.config), the service
 // log under $XDG_STATE_HOME (else ~/.local/state), the login entry in $XDG_CONFIG_HOME/autostart.
 struct AppLocations {
+    // The service log's file name inside logsDirectory.
+    static constexpr char logFileName[] = "service.log";
+
     std::filesystem::path configFile;
     std::filesystem::path logFile;
     std::filesystem::path logsDirectory;

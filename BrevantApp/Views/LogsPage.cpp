@@ -1,7 +1,9 @@
 #include "BrevantApp/Views/LogsPage.h"
 
+#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Views/ButtonStyle.h"
+#include "BrevantApp/Views/LogView.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/RoundedPanel.h"
 #include "BrevantApp/Views/SymbolIcon.h"
@@ -9,15 +11,16 @@
 #include "BrevantCore/Logging/LogPreviewFormatter.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace BrevantApp {
 
 LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), logView_(new QPlainTextEdit(this))
+    : QWidget(parent), viewModel_(viewModel), logView_(new LogView(this))
 {
     setObjectName(QStringLiteral("logsPage"));
     auto* column = new QVBoxLayout(this);
@@ -39,7 +42,7 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     addButton(QStringLiteral("复制日志"), QStringLiteral("doc.on.doc"), [this] { viewModel_.copyLogs(); });
     addButton(QStringLiteral("打开目录"), QStringLiteral("folder"), [this] { openFolder(); });
     addButton(QStringLiteral("刷新日志"), QStringLiteral("arrow.clockwise"), [this] { refresh(); });
-    addButton(QStringLiteral("清空日志"), QStringLiteral("trash"), [this] { viewModel_.clearLogs(); });
+    addButton(QStringLiteral("清空日志"), QStringLiteral("trash"), [this] { confirmClear(); });
     buttons->addStretch(1);
     column->addLayout(buttons);
 
@@ -51,10 +54,7 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(2, 2, 2, 2);
     logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setReadOnly(true);
-    logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     logView_->setFrameShape(QFrame::NoFrame);
-    logView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     logView_->setFont(ViewStyle::monospaced(ViewStyle::ofSize(12)));
     QPalette editorPalette = logView_->palette();
     editorPalette.setColor(QPalette::Base, Qt::transparent);
@@ -72,9 +72,7 @@ void LogsPage::redraw()
 {
     const QString preview = viewModel_.logPreview();
     const QString shown = preview.isEmpty() ? QStringLiteral("暂无日志") : preview;
-    if (logView_->toPlainText() != shown) {
-        logView_->setPlainText(shown);
-    }
+    logView_->showText(shown);
 }
 
 void LogsPage::refresh()
@@ -85,6 +83,29 @@ void LogsPage::refresh()
             text.toStdString(), BrevantCore::LogPreviewFormatter::defaultMaxLines);
         model->setLogPreview(QString::fromStdString(preview));
     });
+}
+
+void LogsPage::confirmClear()
+{
+    const QString file = QDir(viewModel_.logsDirectoryURL().toLocalFile())
+                             .filePath(QString::fromLatin1(AppLocations::logFileName));
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("清空日志"),
+                                QStringLiteral("要清空运行日志吗？"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("clearLogsConfirmation"));
+    box->setInformativeText(QStringLiteral("日志文件 %1 中的全部内容都会被删除，无法恢复。").arg(file));
+    QPushButton* clear = box->addButton(QStringLiteral("清空日志"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Window-modal and not blocking: health checks and the tray go on while it is open.
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box, clear] {
+        if (box->clickedButton() == clear) {
+            viewModel_.clearLogs();
+        }
+    });
+    box->open();
 }
 
 void LogsPage::openFolder()

@@ -2,11 +2,10 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
-
 namespace BrevantApp {
 
 class AppViewModel;
+class LogView;
 
 // The page of the logs section: the newest service log lines, newest first, as selectable
 // monospaced text, with copy, open-folder, refresh and clear buttons.
@@ -16,16 +15,18 @@ class LogsPage : public QWidget {
 public:
     explicit LogsPage(AppViewModel& viewModel, QWidget* parent = nullptr);
 
-    QPlainTextEdit* logView() const { return logView_; }
+    LogView* logView() const { return logView_; }
 
 private:
     void redraw();
     // Reads the log through the model's controller queue and stores the prepared preview.
     void refresh();
     void openFolder();
+    // Clearing deletes the whole log: asks first, naming the file, with 取消 as the default.
+    void confirmClear();
 
     AppViewModel& viewModel_;
-    QPlainTextEdit* logView_;
+    LogView* logView_;
 };
 
 } // namespace BrevantApp
