@@ -18,9 +18,10 @@ public:
 
     // Shows the held number again, unless the user is in the middle of an edit.
     void refresh();
+    // Writes what was typed when it is a whole number, then shows the held number.
+    void commit();
 
 private:
-    void commit();
     void showHeldValue();
 
     std::function<std::int64_t()> read_;

@@ -11,6 +11,8 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Nothing to type here: Tab goes on to the next control.
+    setTabChangesFocus(true);
 }
 
 bool LogView::continues(const QString& shown, const QString& text, qsizetype& newLength,

@@ -38,6 +38,7 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
         ButtonStyle::pad(button);
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
+        buttons_.append(button);
     };
     addButton(QStringLiteral("复制日志"), QStringLiteral("doc.on.doc"), [this] { viewModel_.copyLogs(); });
     addButton(QStringLiteral("打开目录"), QStringLiteral("folder"), [this] { openFolder(); });
@@ -73,6 +74,17 @@ void LogsPage::redraw()
     const QString preview = viewModel_.logPreview();
     const QString shown = preview.isEmpty() ? QStringLiteral("暂无日志") : preview;
     logView_->showText(shown);
+}
+
+QWidget* LogsPage::orderTabs()
+{
+    // Down the page: the buttons, then the text (which was made first).
+    QList<QWidget*> order = buttons_;
+    order.append(logView_);
+    for (qsizetype index = 1; index < order.size(); ++index) {
+        QWidget::setTabOrder(order[index - 1], order[index]);
+    }
+    return logView_;
 }
 
 void LogsPage::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 namespace BrevantApp {
@@ -16,17 +17,21 @@ public:
     explicit LogsPage(AppViewModel& viewModel, QWidget* parent = nullptr);
 
     LogView* logView() const { return logView_; }
+    // Reads the log through the model's controller queue and stores the prepared preview.
+    void refresh();
+    // Puts the page's controls in tab order, top to bottom, once the page sits in its
+    // window (moving a widget into another window loses its order); returns the last one.
+    QWidget* orderTabs();
 
 private:
     void redraw();
-    // Reads the log through the model's controller queue and stores the prepared preview.
-    void refresh();
     void openFolder();
     // Clearing deletes the whole log: asks first, naming the file, with 取消 as the default.
     void confirmClear();
 
     AppViewModel& viewModel_;
     LogView* logView_;
+    QList<QWidget*> buttons_;
 };
 
 } // namespace BrevantApp

@@ -11,8 +11,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -61,6 +64,9 @@ QWidget* framed(QWidget* page, bool scrolls)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The page's controls take the focus, not the area around them; it still scrolls to
+    // the focused control.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(inset);
     return scroll;
@@ -97,6 +103,9 @@ MainWindowView::MainWindowView(AppViewModel& viewModel, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
+
+    installShortcuts();
+    orderTabs();
 
     connect(sections_, &QListWidget::currentRowChanged, this, &MainWindowView::choose);
     connect(&viewModel_, &AppViewModel::selectedSectionChanged, this, &MainWindowView::redrawSelection);
@@ -148,8 +157,49 @@ QWidget* MainWindowView::buildSidebar()
         item->setFont(ViewStyle::body());
     }
     column->addWidget(sections_, 1);
-    column->addWidget(new ServiceSummaryView(viewModel_, sidebar));
+    auto* summary = new ServiceSummaryView(viewModel_, sidebar);
+    quitButton_ = summary->findChild<QPushButton*>(QStringLiteral("quitButton"));
+    column->addWidget(summary);
     return sidebar;
+}
+
+void MainWindowView::installShortcuts()
+{
+    const auto add = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        // Anywhere in the window, whichever control has the focus.
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { window()->close(); });
+    add(QKeySequence(Qt::Key_Escape), [this] { window()->close(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { viewModel_.quitApplication(); });
+    const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (std::size_t index = 0; index < allAppSections.size() && index < std::size(digits); ++index) {
+        const AppSection section = allAppSections[index];
+        add(QKeySequence(Qt::CTRL | digits[index]),
+            [this, section] { viewModel_.setSelectedSection(section); });
+    }
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+        if (viewModel_.selectedSection() == AppSection::settings) {
+            settingsPage_->save();
+        }
+    });
+    add(QKeySequence(Qt::Key_F5), [this] {
+        if (viewModel_.selectedSection() == AppSection::logs) {
+            logsPage_->refresh();
+        }
+    });
+}
+
+void MainWindowView::orderTabs()
+{
+    // The pages order their own controls; the quit button, at the foot of the sidebar,
+    // comes after the page rather than between the section list and the page.
+    QWidget* lastOfPages = logsPage_->orderTabs();
+    if (quitButton_) {
+        QWidget::setTabOrder(lastOfPages, quitButton_);
+    }
 }
 
 void MainWindowView::redrawSelection()

@@ -30,6 +30,11 @@ public:
 
 private:
     QWidget* buildSidebar();
+    // Ctrl+W and Esc close (hide) the window, Ctrl+Q quits, Ctrl+1/2/3 choose a section,
+    // Ctrl+S saves on the settings page and F5 refreshes on the logs page.
+    void installShortcuts();
+    // Tab runs from the sidebar's list down the page shown, then to the quit button.
+    void orderTabs();
     void redrawSelection();
     void choose(int row);
 
@@ -39,6 +44,7 @@ private:
     StatusPage* statusPage_;
     SettingsPage* settingsPage_;
     LogsPage* logsPage_;
+    QWidget* quitButton_ = nullptr;
 };
 
 } // namespace BrevantApp

@@ -118,6 +118,13 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->addRow(QStringLiteral("失败阈值"), withUnit(this, failureThreshold_, QStringLiteral("次")));
     form->addRow(QStringLiteral("日志保留天数"), withUnit(this, logRetention_, QStringLiteral("天")));
     form->addRow(QStringLiteral("开机启动"), autoStart_);
+    // Down the form; the number fields moved into their unit rows after the switch was made.
+    QWidget* previous = listenHost_;
+    for (QWidget* next : std::initializer_list<QWidget*>{listenPort_, discoveryURL_, checkInterval_,
+                                                         failureThreshold_, logRetention_, autoStart_}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
     autoStartStatus_->setFont(ViewStyle::caption());
     autoStartStatus_->setWordWrap(true);
     ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));

@@ -3,11 +3,13 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
+#include "BrevantApp/Views/IntegerField.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/SettingsForm.h"
 #include "BrevantApp/Views/SettingsStatusPanel.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +17,7 @@
 namespace BrevantApp {
 
 SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), statusPanel_(new SettingsStatusPanel(viewModel, this)),
+    : QWidget(parent), viewModel_(viewModel), statusPanel_(new SettingsStatusPanel(viewModel, this)),
       form_(new SettingsForm(viewModel, this)), feedback_(new FeedbackLabel(viewModel, this))
 {
     setObjectName(QStringLiteral("settingsPage"));
@@ -43,6 +45,16 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
 
     connect(reset, &QPushButton::clicked, &viewModel, &AppViewModel::resetSettings);
     connect(save, &QPushButton::clicked, &viewModel, &AppViewModel::saveSettings);
+}
+
+void SettingsPage::save()
+{
+    // The button takes the focus when clicked, which commits a number field; a shortcut
+    // does not, so the field is committed here.
+    if (auto* field = qobject_cast<IntegerField*>(QApplication::focusWidget())) {
+        field->commit();
+    }
+    viewModel_.saveSettings();
 }
 
 } // namespace BrevantApp

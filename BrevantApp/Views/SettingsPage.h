@@ -20,8 +20,11 @@ public:
     SettingsForm* form() const { return form_; }
     SettingsStatusPanel* statusPanel() const { return statusPanel_; }
     FeedbackLabel* feedback() const { return feedback_; }
+    // Saves as 保存设置 does, with a number still being typed committed first.
+    void save();
 
 private:
+    AppViewModel& viewModel_;
     SettingsStatusPanel* statusPanel_;
     SettingsForm* form_;
     FeedbackLabel* feedback_;
