@@ -3,32 +3,28 @@
 #include "BrevantCore/Support/AtomicFileWriter.h"
 #include "BrevantCore/Support/NoReplaceRename.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
+#include "BrevantCore/Support/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 namespace BrevantCore {
 
 namespace {
 
+// A FIFO, device or symbolic link at the path is refused like unreadable bytes (and then
+// moved aside): reading a FIFO would block the service for good, and a link is not followed.
 std::string readWholeFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::system_error(errno, std::generic_category(), "Cannot read " + path.string());
+    const auto file = RegularFile::open(path, O_RDONLY);
+    if (!file) {
+        throw std::system_error(ENOENT, std::generic_category(), "Cannot read " + path.string());
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        throw std::system_error(EIO, std::generic_category(), "Cannot read " + path.string());
-    }
-    return buffer.str();
+    return file->readAll();
 }
 
 // ISO 8601 in UTC with the colons replaced by hyphens: 2025-03-01T06-05-09Z.

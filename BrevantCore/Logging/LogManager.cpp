@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Support/AtomicFileWriter.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
+#include "BrevantCore/Support/RegularFile.h"
 #include "BrevantCore/Support/Utf8Decoder.h"
 
 #include <cerrno>
@@ -27,19 +28,6 @@ constexpr std::size_t closingBracketIndex = timestampLength + 1;
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
 
-// Closes on every path; an error while closing changes nothing for the caller.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { ::close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 {
     while (!bytes.empty()) {
@@ -52,50 +40,6 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-}
-
-std::string readFrom(int fd, off_t offset, std::size_t length, const std::filesystem::path& path)
-{
-    std::string bytes(length, '\0');
-    std::size_t filled = 0;
-    while (filled < length) {
-        const ssize_t got =
-            ::pread(fd, bytes.data() + filled, length - filled, offset + static_cast<off_t>(filled));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno, "Cannot read", path);
-        }
-        if (got == 0) {
-            break; // the file shrank meanwhile
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
-// Opens for reading; nothing when no file is there.
-std::optional<int> openForReading(const std::filesystem::path& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        fail(errno, "Cannot open", path);
-    }
-    return fd;
-}
-
-off_t sizeOf(int fd, const std::filesystem::path& path)
-{
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0) {
-        fail(errno, "Cannot seek in", path);
-    }
-    return size;
 }
 
 bool isDigit(char c)
@@ -136,32 +80,40 @@ std::string LogManager::timestamp(std::chrono::system_clock::time_point at) cons
 void LogManager::append(const std::string& message, std::chrono::system_clock::time_point at)
 {
     ensureParentDirectoryExists();
-    const std::string line = "[" + timestamp(at) + "] " + message + "\n";
+    std::string line = "[" + timestamp(at) + "] " + message + "\n";
 
-    const int fd = ::open(logURL_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            fail(errno, "Cannot open", logURL_);
-        }
+    // Read access too: the last byte tells whether the file ends with a line feed.
+    const auto file = RegularFile::open(logURL_, O_RDWR | O_APPEND);
+    if (!file) {
         // A new log is never seen half-written.
         AtomicFileWriter::write(logURL_, line, logFileMode);
         return;
     }
-    const FileDescriptor file(fd);
-    writeAll(file.get(), line, logURL_);
+    const off_t oldSize = file->size();
+    // A file cut off mid-line (by hand, or by a crash) would glue this line to its last one.
+    if (oldSize > 0 && file->read(oldSize - 1, 1) != "\n") {
+        line.insert(line.begin(), '\n');
+    }
+    try {
+        writeAll(file->descriptor(), line, logURL_);
+    } catch (const std::system_error&) {
+        // On a full disk part of the line may have gone in; the next line would continue it.
+        // Cutting back to the old size leaves the file as it was (a failure to do so leaves
+        // nothing better to do than report the write error).
+        [[maybe_unused]] const int ignored = ::ftruncate(file->descriptor(), oldSize);
+        throw;
+    }
 }
 
 std::string LogManager::readRecent(std::size_t maxBytes)
 {
-    const auto fd = openForReading(logURL_);
-    if (!fd) {
+    const auto file = RegularFile::open(logURL_, O_RDONLY);
+    if (!file) {
         return {};
     }
-    const FileDescriptor file(*fd);
-    const auto size = static_cast<std::uintmax_t>(sizeOf(file.get(), logURL_));
+    const auto size = static_cast<std::uintmax_t>(file->size());
     const std::uintmax_t start = size > maxBytes ? size - maxBytes : 0;
-    const std::string bytes =
-        readFrom(file.get(), static_cast<off_t>(start), static_cast<std::size_t>(size - start), logURL_);
+    const std::string bytes = file->read(static_cast<off_t>(start), static_cast<std::size_t>(size - start));
     return Utf8Decoder::repaired(bytes);
 }
 
@@ -185,14 +137,13 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
         return;
     }
     const auto cutoff = now > wholeNow ? *wholeCutoff + std::chrono::seconds{1} : *wholeCutoff;
-    const auto fd = openForReading(logURL_);
-    if (!fd) {
-        return;
-    }
     std::string text;
     {
-        const FileDescriptor file(*fd);
-        text = readFrom(file.get(), 0, static_cast<std::size_t>(sizeOf(file.get(), logURL_)), logURL_);
+        const auto file = RegularFile::open(logURL_, O_RDONLY);
+        if (!file) {
+            return;
+        }
+        text = file->readAll();
     }
     if (!Utf8Decoder::isValid(text)) {
         fail(EILSEQ, "Log is not valid UTF-8:", logURL_);

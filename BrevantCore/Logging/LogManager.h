@@ -17,8 +17,11 @@ namespace BrevantCore {
 // in the wall-clock time of the given zone. Lines are appended with one open/write/close each
 // (no handle stays open); a new file and every rewrite are written atomically. The file is
 // readable by its owner only and its folder is created private, because log lines name the
-// discovery URL. Not safe for concurrent use: the service controller calls it one operation
-// at a time. Every file-system failure is raised as std::system_error naming the path.
+// discovery URL. Only a regular file is read or appended to, never through a symbolic link
+// and never blocking (a FIFO at the path is refused, not waited on). A line is either
+// written whole or not at all, and always starts on a line of its own. Not safe for
+// concurrent use: the service controller calls it one operation at a time. Every
+// file-system failure is raised as std::system_error naming the path.
 class LogManager {
 public:
     explicit LogManager(std::filesystem::path logURL,

@@ -3,6 +3,7 @@
 #include "BrevantCore/Models/JsonFields.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -105,19 +106,26 @@ std::vector<std::int64_t> ForwarderConfig::normalizedRecentListenPorts(const std
                                                                        std::int64_t currentPort,
                                                                        std::size_t limit)
 {
-    std::vector<std::int64_t> candidates = ports;
-    candidates.push_back(currentPort);
+    // The newest `limit` distinct valid ports, oldest first, the current port last: walking
+    // from the newest end, the first sighting of a port is its latest one. A hand-edited file
+    // may hold tens of thousands of entries, so this stays linear and stops once the list is
+    // full.
     std::vector<std::int64_t> result;
-    for (auto port : candidates) {
-        if (!isValidListenPort(port)) {
-            continue;
+    if (limit == 0) {
+        return result;
+    }
+    std::bitset<65536> seen;
+    const auto take = [&](std::int64_t port) {
+        if (isValidListenPort(port) && !seen.test(static_cast<std::size_t>(port))) {
+            seen.set(static_cast<std::size_t>(port));
+            result.push_back(port);
         }
-        result.erase(std::remove(result.begin(), result.end(), port), result.end());
-        result.push_back(port);
+    };
+    take(currentPort);
+    for (auto it = ports.rbegin(); it != ports.rend() && result.size() < limit; ++it) {
+        take(*it);
     }
-    if (result.size() > limit) {
-        result.erase(result.begin(), result.end() - static_cast<std::ptrdiff_t>(limit));
-    }
+    std::reverse(result.begin(), result.end());
     return result;
 }
 

@@ -35,12 +35,23 @@ std::string addressText(const std::string& host)
 
 } // namespace
 
+std::string SocatCommand::validatedTargetHost(const TargetEndpoint& target)
+{
+    const std::string host = checkedHost(target.host());
+    // A stored target is read back unchecked, and socat takes a port modulo 65536: 83618
+    // would connect to 18082, and 0 gives a forwarder that can never connect.
+    if (target.port() < 1 || target.port() > 65535) {
+        throw TargetEndpoint::ValidationError::invalidPort(target.port());
+    }
+    return host;
+}
+
 SocatCommand::SocatCommand(std::filesystem::path executableURL, const std::string& listenHost,
                            std::int64_t listenPort, const TargetEndpoint& target)
 {
     ForwarderConfig::validateListenPort(listenPort);
     const std::string bindHost = checkedHost(listenHost);
-    const std::string targetHost = checkedHost(target.host());
+    const std::string targetHost = validatedTargetHost(target);
 
     executableURL_ = std::move(executableURL);
     // TCP-LISTEN stays IPv4 whatever bind says, so an IPv6 listen address needs TCP6-LISTEN.

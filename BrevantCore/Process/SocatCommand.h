@@ -14,9 +14,16 @@ namespace BrevantCore {
 // connects.
 class SocatCommand {
 public:
-    // Raises ForwarderConfig::ValidationError for a listen port outside 1024-65535.
+    // Raises ForwarderConfig::ValidationError for a listen port outside 1024-65535, and
+    // TargetEndpoint::ValidationError for a host socat would misread or a target port
+    // outside 1-65535 (invalidPort), whatever the target's source.
     SocatCommand(std::filesystem::path executableURL, const std::string& listenHost, std::int64_t listenPort,
                  const TargetEndpoint& target);
+
+    // The target's checks alone (host and port, as the constructor makes them), so that a
+    // target no forwarder can use is refused before anything else is done; returns the host
+    // as it goes into the arguments.
+    static std::string validatedTargetHost(const TargetEndpoint& target);
 
     const std::filesystem::path& executableURL() const { return executableURL_; }
     const std::vector<std::string>& arguments() const { return arguments_; }

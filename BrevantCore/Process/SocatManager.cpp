@@ -1,7 +1,9 @@
 #include "BrevantCore/Process/SocatManager.h"
 
+#include "BrevantCore/Process/ListenEndpoint.h"
 #include "BrevantCore/Process/SocatCommand.h"
 #include "BrevantCore/Process/SocatManagerError.h"
+#include "BrevantCore/Process/SystemAddressResolver.h"
 
 #include <algorithm>
 #include <set>
@@ -12,10 +14,13 @@ namespace BrevantCore {
 SocatManager::SocatManager(std::filesystem::path executableURL, std::shared_ptr<PortChecking> portChecker,
                            std::shared_ptr<SocatProcessLaunching> processLauncher,
                            std::shared_ptr<ListenerProbing> listenerProbe,
-                           std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper)
+                           std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper,
+                           std::shared_ptr<AddressResolving> addressResolver)
     : executableURL_(std::move(executableURL)), portChecker_(std::move(portChecker)),
       processLauncher_(std::move(processLauncher)), listenerProbe_(std::move(listenerProbe)),
-      processTerminator_(std::move(processTerminator)), sleeper_(std::move(sleeper))
+      processTerminator_(std::move(processTerminator)), sleeper_(std::move(sleeper)),
+      addressResolver_(addressResolver ? std::move(addressResolver)
+                                       : std::make_shared<SystemAddressResolver>())
 {
 }
 
@@ -63,6 +68,13 @@ std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndp
     const std::int64_t port = config.listenPort;
     if (hasRunningTrackedProcess()) {
         throw SocatManagerError::processAlreadyRunning();
+    }
+    // Whether the target came from discovery or from the stored config, a target socat would
+    // misread, and one that leads back into the listener (socat would fork without end), are
+    // refused before any process on the port is touched.
+    SocatCommand::validatedTargetHost(target);
+    if (ListenEndpoint(host, port, *addressResolver_).isReachedBy(target)) {
+        throw SocatManagerError::targetIsListenEndpoint(target.host(), target.port());
     }
     if (portChecker_->isListening(host, port)) {
         if (!canTerminateExistingSocat(host, port)) {

@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Models/ForwarderConfig.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
+#include "BrevantCore/Process/AddressResolving.h"
 #include "BrevantCore/Process/ListenerProbing.h"
 #include "BrevantCore/Process/PortChecking.h"
 #include "BrevantCore/Process/ProcessTerminating.h"
@@ -33,11 +34,12 @@ public:
     static constexpr int portReleaseAttempts = 10;
 
     // Without a probe nothing on the port can be named; without a terminator only the
-    // tracked process can be stopped.
+    // tracked process can be stopped. Without an address resolver the system's is used.
     SocatManager(std::filesystem::path executableURL, std::shared_ptr<PortChecking> portChecker,
                  std::shared_ptr<SocatProcessLaunching> processLauncher,
                  std::shared_ptr<ListenerProbing> listenerProbe,
-                 std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper = defaultSleeper());
+                 std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper = defaultSleeper(),
+                 std::shared_ptr<AddressResolving> addressResolver = nullptr);
 
     static Sleeper defaultSleeper();
 
@@ -49,8 +51,10 @@ public:
     SocatRuntimeStatus runtimeStatus(const std::string& host, std::int64_t port);
 
     // Clears a foreign socat from the port if needed and launches the forwarder; returns
-    // its pid. Raises SocatManagerError, ForwarderConfig::ValidationError,
-    // TargetEndpoint::ValidationError (a host socat would misread) or the platform's error.
+    // its pid. Raises SocatManagerError (targetIsListenEndpoint for a target that leads back
+    // into the listen address, before anything is touched), ForwarderConfig::ValidationError,
+    // TargetEndpoint::ValidationError (a host socat would misread, a port outside 1-65535)
+    // or the platform's error.
     std::int32_t start(const ForwarderConfig& config, const TargetEndpoint& target);
     // Signals the tracked forwarder without waiting, then starts.
     std::int32_t restart(const ForwarderConfig& config, const TargetEndpoint& target);
@@ -83,6 +87,7 @@ private:
     std::shared_ptr<ListenerProbing> listenerProbe_;
     std::shared_ptr<ProcessTerminating> processTerminator_;
     Sleeper sleeper_;
+    std::shared_ptr<AddressResolving> addressResolver_;
     std::shared_ptr<SocatProcess> trackedProcess_;
 };
 

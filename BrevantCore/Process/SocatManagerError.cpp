@@ -14,6 +14,9 @@ std::string SocatManagerError::description() const
         return "processAlreadyRunning";
     case Case::noTrackedProcess:
         return "noTrackedProcess";
+    case Case::targetIsListenEndpoint:
+        return "targetIsListenEndpoint(host: " + DescriptionText::quoted(host_) +
+               ", port: " + std::to_string(port_) + ")";
     }
     return {};
 }
@@ -23,7 +26,9 @@ bool SocatManagerError::operator==(const SocatManagerError& other) const
     if (kind_ != other.kind_) {
         return false;
     }
-    return kind_ != Case::portOccupiedByUnknownProcess || (host_ == other.host_ && port_ == other.port_);
+    const bool hasPayload =
+        kind_ == Case::portOccupiedByUnknownProcess || kind_ == Case::targetIsListenEndpoint;
+    return !hasPayload || (host_ == other.host_ && port_ == other.port_);
 }
 
 } // namespace BrevantCore

@@ -10,7 +10,12 @@ namespace BrevantCore {
 // Failures of the forwarder manager itself.
 class SocatManagerError : public BrevantError {
 public:
-    enum class Case { portOccupiedByUnknownProcess, processAlreadyRunning, noTrackedProcess };
+    enum class Case {
+        portOccupiedByUnknownProcess,
+        processAlreadyRunning,
+        noTrackedProcess,
+        targetIsListenEndpoint
+    };
 
     static SocatManagerError portOccupiedByUnknownProcess(std::string host, std::int64_t port)
     {
@@ -21,13 +26,18 @@ public:
         return SocatManagerError(Case::processAlreadyRunning, {}, 0);
     }
     static SocatManagerError noTrackedProcess() { return SocatManagerError(Case::noTrackedProcess, {}, 0); }
+    // The target (its host and port as given) leads back into the forwarder's own listener.
+    static SocatManagerError targetIsListenEndpoint(std::string host, std::int64_t port)
+    {
+        return SocatManagerError(Case::targetIsListenEndpoint, std::move(host), port);
+    }
 
     Case kind() const { return kind_; }
     const std::string& host() const { return host_; }
     std::int64_t port() const { return port_; }
 
     // `portOccupiedByUnknownProcess(host: "127.0.0.1", port: 18082)`, `processAlreadyRunning`,
-    // `noTrackedProcess`.
+    // `noTrackedProcess`, `targetIsListenEndpoint(host: "localhost", port: 18082)`.
     std::string description() const override;
     bool operator==(const SocatManagerError& other) const;
 

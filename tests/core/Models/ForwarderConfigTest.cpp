@@ -106,7 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010},
                       18082,
                       {2004, 2005, 2006, 2007, 2008, 2009, 2010, 18082}},
-        NormalizeCase{"EmptyGivesCurrent", {}, 18082, {18082}}),
+        NormalizeCase{"EmptyGivesCurrent", {}, 18082, {18082}},
+        // Repeats and bad entries among the newest do not take a place of the eight.
+        NormalizeCase{
+            "RepeatsAmongTheNewestCountOnce",
+            {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2009, 18082, 65536, 2008, 0, 2003},
+            18082,
+            {2004, 2005, 2006, 2007, 2009, 2008, 2003, 18082}},
+        NormalizeCase{"ExtremesOfTheRange", {1023, 1024, 65535, 65536, -1024}, 18082, {1024, 65535, 18082}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ForwarderConfigConstruction, ValidatesListenPortBeforeTheListAndNormalizes)

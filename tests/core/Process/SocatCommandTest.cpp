@@ -3,6 +3,7 @@
 #include "BrevantCore/Models/ForwarderConfig.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
@@ -22,6 +23,7 @@ struct CommandCase {
     std::int64_t listenPort;
     std::string targetHost;
     Expected expected;
+    std::int64_t targetPort = 3260;
     friend std::ostream& operator<<(std::ostream& out, const CommandCase& row) { return out << row.name; }
 };
 
@@ -36,7 +38,7 @@ class SocatCommandArguments : public testing::TestWithParam<CommandCase> {};
 TEST_P(SocatCommandArguments, BuildsOrRefuses)
 {
     const auto& c = GetParam();
-    const auto target = storedTarget(c.targetHost, 3260);
+    const auto target = storedTarget(c.targetHost, c.targetPort);
     try {
         const SocatCommand command("/usr/bin/socat", c.listenHost, c.listenPort, target);
         ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(c.expected)) << "built a command";
@@ -97,7 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
                     HostError::invalidHost("127.0.0.1 x")},
         CommandCase{"EmptyListenHost", "", 18082, "192.0.2.10", HostError::emptyHost()},
         CommandCase{"StoredTargetAddingOption", "127.0.0.1", 18082, "10.0.0.1,connect-timeout=1",
-                    HostError::invalidHost("10.0.0.1,connect-timeout=1")}),
+                    HostError::invalidHost("10.0.0.1,connect-timeout=1")},
+        // A stored target's port is read back unchecked; socat would wrap 83618 to 18082.
+        CommandCase{
+            "LowestTargetPort", "127.0.0.1", 18082, "192.0.2.10",
+            Args{"TCP-LISTEN:18082,bind=127.0.0.1,reuseaddr,fork", "TCP:192.0.2.10:1,nodelay,keepalive"}, 1},
+        CommandCase{
+            "HighestTargetPort", "127.0.0.1", 18082, "192.0.2.10",
+            Args{"TCP-LISTEN:18082,bind=127.0.0.1,reuseaddr,fork", "TCP:192.0.2.10:65535,nodelay,keepalive"},
+            65535},
+        CommandCase{"StoredTargetPortZero", "127.0.0.1", 18082, "192.0.2.10", HostError::invalidPort(0), 0},
+        CommandCase{"StoredTargetPortNegative", "127.0.0.1", 18082, "192.0.2.10", HostError::invalidPort(-1),
+                    -1},
+        CommandCase{"StoredTargetPortWrapping", "127.0.0.1", 18082, "127.0.0.1",
+                    HostError::invalidPort(83618), 83618},
+        CommandCase{"StoredTargetPortLargest", "127.0.0.1", 18082, "192.0.2.10",
+                    HostError::invalidPort(std::numeric_limits<std::int64_t>::max()),
+                    std::numeric_limits<std::int64_t>::max()},
+        CommandCase{"StoredTargetPortSmallest", "127.0.0.1", 18082, "192.0.2.10",
+                    HostError::invalidPort(std::numeric_limits<std::int64_t>::min()),
+                    std::numeric_limits<std::int64_t>::min()}),
     [](const testing::TestParamInfo<CommandCase>& row) { return std::string(row.param.name); });
 
 TEST(SocatCommand, EqualityFollowsExecutableAndArguments)

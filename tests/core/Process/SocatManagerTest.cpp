@@ -305,6 +305,32 @@ TEST_F(Start, ConfigErrorsComeAfterThePortTests)
     EXPECT_TRUE(launcher->commands.empty());
 }
 
+TEST_F(Start, ATargetLeadingBackIntoTheListenerIsRefusedBeforeAnythingIsTouched)
+{
+    auto manager = makeManager();
+    // A foreign forwarder on the port that a start would otherwise clear.
+    checker->defaultAnswer = true;
+    probe->processesAnswer = {ListenerProcess{"socat", 777}};
+    for (const std::string self : {"127.0.0.1", "localhost", "0", "::ffff:127.0.0.1"}) {
+        const auto selfTarget = TargetEndpoint(self, port);
+        try {
+            manager.start(configFor(host, port), selfTarget);
+            ADD_FAILURE() << self << " was started";
+        } catch (const SocatManagerError& error) {
+            EXPECT_EQ(error, SocatManagerError::targetIsListenEndpoint(self, port));
+            EXPECT_EQ(error.description(), "targetIsListenEndpoint(host: \"" + self + "\", port: 18082)");
+        }
+    }
+    EXPECT_TRUE(checker->calls.empty());
+    EXPECT_TRUE(terminator->calls.empty());
+    EXPECT_TRUE(launcher->commands.empty());
+
+    // The same host on another port is a target like any other.
+    checker->defaultAnswer = false;
+    manager.start(configFor(host, port), TargetEndpoint("127.0.0.1", port + 1));
+    EXPECT_EQ(launcher->commands.size(), 1u);
+}
+
 TEST_F(Start, LaunchFailureLeavesTheSlotAsItWas)
 {
     auto manager = makeManager();

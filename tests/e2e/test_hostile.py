@@ -1,0 +1,71 @@
+"""End-to-end hostile surroundings: the built quorel with a FIFO where its log or config
+belongs, and with a discovery answer that names the forwarder's own listen address."""
+
+import os
+import stat
+import unittest
+
+from test_quorel import QuorelScenario
+from quorel_harness import exchange_when_ready, socat_processes, wait_until
+
+
+class HostileSurroundings(QuorelScenario):
+    def test_fifo_as_the_log_neither_hangs_nor_stops_forwarding(self):
+        # Nothing here ever reads the FIFO: a read would hang this test as well.
+        self.home.log_file.parent.mkdir(parents=True)
+        os.mkfifo(self.home.log_file, 0o600)
+        target = self.target("A")
+        self.discovery.redirect_to("127.0.0.1", target.port)
+        self.configure(autoStart=True)
+        app = self.launch()
+        self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"A:hi\n", app.output())
+        self.assertEqual(app.terminate(), 0, app.output())
+        self.assertEqual(socat_processes(self.port), [], "quitting stops the forwarder")
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.home.log_file).st_mode))
+
+    def test_fifo_as_the_config_is_moved_aside_and_the_app_still_quits(self):
+        self.home.config_file.parent.mkdir(parents=True)
+        os.mkfifo(self.home.config_file, 0o600)
+        app = self.launch()
+        self.home.wait_for_log("Configuration loaded")
+        folder = self.home.config_file.parent
+        aside = [p for p in folder.iterdir() if p.name.startswith("config.json.invalid-")]
+        self.assertEqual(len(aside), 1, self.describe(app))
+        self.assertTrue(stat.S_ISFIFO(os.lstat(aside[0]).st_mode))
+        self.assertTrue(stat.S_ISREG(os.lstat(self.home.config_file).st_mode))
+        self.assertEqual(self.home.read_config()["listenPort"], 18082)
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+
+    def test_symlinked_config_is_not_followed(self):
+        elsewhere = self.home.root / "dotfiles" / "config.json"
+        elsewhere.parent.mkdir()
+        self.configure()
+        self.home.config_file.rename(elsewhere)
+        self.home.config_file.symlink_to(elsewhere)
+        before = elsewhere.read_bytes()
+        app = self.launch()
+        self.home.wait_for_log("Configuration loaded")
+        aside = [p for p in self.home.config_file.parent.iterdir() if p.name.startswith("config.json.invalid-")]
+        self.assertEqual(len(aside), 1, self.describe(app))
+        self.assertEqual(os.readlink(aside[0]), str(elsewhere))
+        self.assertFalse(self.home.config_file.is_symlink())
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+        self.assertEqual(elsewhere.read_bytes(), before)
+
+    def test_a_discovered_target_on_the_own_listen_address_is_refused(self):
+        for host in ("127.0.0.1", "localhost"):
+            with self.subTest(host=host):
+                self.discovery.redirect_to(host, self.port)
+                self.configure(autoStart=True)
+                lines_before = len(self.home.log_messages())
+                app = self.launch()
+                error = self.home.wait_for_log("ERROR: Failed to start service: ", after=lines_before)
+                self.assertIn('targetIsListenEndpoint(host: "%s", port: %d)' % (host, self.port), error)
+                self.assertEqual(socat_processes(self.port), [], self.describe(app))
+                self.assertEqual(app.terminate(), 0, self.describe(app))
+                self.apps.remove(app)
+                app.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
