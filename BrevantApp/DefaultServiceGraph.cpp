@@ -11,6 +11,8 @@
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Service/ServiceController.h"
 
+#include <chrono>
+
 namespace BrevantApp {
 
 using namespace BrevantCore;
@@ -20,9 +22,13 @@ std::shared_ptr<ServiceController> DefaultServiceGraph::makeController(const App
     auto configStore = std::make_shared<ConfigStore>(locations.configFile);
     auto logManager = std::make_shared<LogManager>(locations.logFile);
     auto targetResolver = std::make_shared<TargetResolver>();
+    // What socat itself says (a failed bind, a refused target) goes into the service log.
+    auto forwarderMessages = [logManager](const std::string& message) {
+        logManager->append(message, std::chrono::system_clock::now());
+    };
     auto socatManager =
         std::make_shared<SocatManager>(locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
-                                       std::make_shared<PosixSocatProcessLauncher>(),
+                                       std::make_shared<PosixSocatProcessLauncher>(forwarderMessages),
                                        std::make_shared<LsofListenerProbe>(locations.lsofExecutable),
                                        std::make_shared<PosixProcessTerminator>());
     return std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),

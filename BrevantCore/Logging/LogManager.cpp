@@ -79,6 +79,7 @@ std::string LogManager::timestamp(std::chrono::system_clock::time_point at) cons
 
 void LogManager::append(const std::string& message, std::chrono::system_clock::time_point at)
 {
+    const std::lock_guard lock(mutex_);
     ensureParentDirectoryExists();
     std::string line = "[" + timestamp(at) + "] " + message + "\n";
 
@@ -107,6 +108,7 @@ void LogManager::append(const std::string& message, std::chrono::system_clock::t
 
 std::string LogManager::readRecent(std::size_t maxBytes)
 {
+    const std::lock_guard lock(mutex_);
     const auto file = RegularFile::open(logURL_, O_RDONLY);
     if (!file) {
         return {};
@@ -119,12 +121,14 @@ std::string LogManager::readRecent(std::size_t maxBytes)
 
 void LogManager::clear()
 {
+    const std::lock_guard lock(mutex_);
     ensureParentDirectoryExists();
     AtomicFileWriter::write(logURL_, {}, logFileMode);
 }
 
 void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::time_point now)
 {
+    const std::lock_guard lock(mutex_);
     if (retentionDays < 0) {
         return;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ namespace BrevantCore {
 // readable by its owner only and its folder is created private, because log lines name the
 // discovery URL. Only a regular file is read or appended to, never through a symbolic link
 // and never blocking (a FIFO at the path is refused, not waited on). A line is either
-// written whole or not at all, and always starts on a line of its own. Not safe for
-// concurrent use: the service controller calls it one operation at a time. Every
-// file-system failure is raised as std::system_error naming the path.
+// written whole or not at all, and always starts on a line of its own. The operations
+// that touch the file run one at a time under an internal lock: the service controller
+// writes from its worker, and the forwarder's own messages arrive from the thread that
+// reads its output. Every file-system failure is raised as std::system_error naming the
+// path.
 class LogManager {
 public:
     explicit LogManager(std::filesystem::path logURL,
@@ -55,6 +58,7 @@ private:
 
     std::filesystem::path logURL_;
     std::shared_ptr<TimeZone> timeZone_;
+    std::mutex mutex_;
 };
 
 } // namespace BrevantCore

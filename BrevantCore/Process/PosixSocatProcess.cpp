@@ -56,7 +56,34 @@ bool PosixSocatProcess::pollLocked()
     }
     // Reaped now, or (ECHILD) no longer ours to wait for: either way it is not running.
     exited_ = true;
+    if (result == pid_) {
+        waitStatus_ = status;
+    }
     return false;
+}
+
+std::string PosixSocatProcess::exitText()
+{
+    std::lock_guard lock(mutex_);
+    if (!waitStatus_) {
+        return "unknown";
+    }
+    if (WIFEXITED(*waitStatus_)) {
+        return "status " + std::to_string(WEXITSTATUS(*waitStatus_));
+    }
+    if (WIFSIGNALED(*waitStatus_)) {
+        return "signal " + std::to_string(WTERMSIG(*waitStatus_));
+    }
+    return "unknown";
+}
+
+std::string PosixSocatProcess::lastErrorLine(std::chrono::milliseconds limit)
+{
+    if (!errorOutput_) {
+        return {};
+    }
+    errorOutput_->waitForEnd(limit);
+    return errorOutput_->lastErrorLine();
 }
 
 } // namespace BrevantCore

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "BrevantCore/Process/ForwarderErrorOutput.h"
+
 #include "BrevantCore/Process/SocatProcess.h"
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace BrevantCore {
@@ -14,7 +20,11 @@ namespace BrevantCore {
 // ends.
 class PosixSocatProcess final : public SocatProcess {
 public:
-    explicit PosixSocatProcess(pid_t pid) : pid_(pid) {}
+    // `errorOutput`, when given, is the reading end of the child's standard error.
+    explicit PosixSocatProcess(pid_t pid, std::shared_ptr<ForwarderErrorOutput> errorOutput = nullptr)
+        : pid_(pid), errorOutput_(std::move(errorOutput))
+    {
+    }
     ~PosixSocatProcess() override;
     PosixSocatProcess(const PosixSocatProcess&) = delete;
     PosixSocatProcess& operator=(const PosixSocatProcess&) = delete;
@@ -25,13 +35,22 @@ public:
     // someone else).
     void terminate() override;
 
+    // How the child ended, once isRunning() has seen it exit: "status 1", "signal 9", or
+    // "unknown" when it was not ours to reap.
+    std::string exitText();
+    // The child's last error line (see ForwarderErrorOutput), waiting at most `limit` for
+    // the rest of its output after it exited; empty without a captured standard error.
+    std::string lastErrorLine(std::chrono::milliseconds limit);
+
 private:
     // Reaps the child if it has exited; true while it runs. Caller holds mutex_.
     bool pollLocked();
 
     const pid_t pid_;
     std::mutex mutex_;
+    std::shared_ptr<ForwarderErrorOutput> errorOutput_;
     bool exited_ = false;
+    std::optional<int> waitStatus_;
 };
 
 } // namespace BrevantCore

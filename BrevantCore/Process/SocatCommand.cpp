@@ -54,6 +54,8 @@ SocatCommand::SocatCommand(std::filesystem::path executableURL, const std::strin
     const std::string targetHost = validatedTargetHost(target);
 
     executableURL_ = std::move(executableURL);
+    listenHost_ = listenHost;
+    listenPort_ = listenPort;
     // TCP-LISTEN stays IPv4 whatever bind says, so an IPv6 listen address needs TCP6-LISTEN.
     const char* listenKind = TargetEndpoint::isIPv6Literal(bindHost) ? "TCP6-LISTEN:" : "TCP-LISTEN:";
     arguments_.push_back(listenKind + std::to_string(listenPort) + ",bind=" + addressText(bindHost) +

@@ -27,12 +27,17 @@ public:
 
     const std::filesystem::path& executableURL() const { return executableURL_; }
     const std::vector<std::string>& arguments() const { return arguments_; }
+    // Where the forwarder listens, as given (the launcher waits for it to accept there).
+    const std::string& listenHost() const { return listenHost_; }
+    std::int64_t listenPort() const { return listenPort_; }
 
     bool operator==(const SocatCommand& other) const = default;
 
 private:
     std::filesystem::path executableURL_;
     std::vector<std::string> arguments_;
+    std::string listenHost_;
+    std::int64_t listenPort_ = 0;
 };
 
 } // namespace BrevantCore

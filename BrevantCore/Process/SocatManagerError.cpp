@@ -17,6 +17,12 @@ std::string SocatManagerError::description() const
     case Case::targetIsListenEndpoint:
         return "targetIsListenEndpoint(host: " + DescriptionText::quoted(host_) +
                ", port: " + std::to_string(port_) + ")";
+    case Case::processExitedAtStart:
+        return "processExitedAtStart(exit: " + DescriptionText::quoted(exit_) +
+               ", message: " + DescriptionText::quoted(message_) + ")";
+    case Case::processNotListening:
+        return "processNotListening(host: " + DescriptionText::quoted(host_) +
+               ", port: " + std::to_string(port_) + ")";
     }
     return {};
 }
@@ -26,9 +32,7 @@ bool SocatManagerError::operator==(const SocatManagerError& other) const
     if (kind_ != other.kind_) {
         return false;
     }
-    const bool hasPayload =
-        kind_ == Case::portOccupiedByUnknownProcess || kind_ == Case::targetIsListenEndpoint;
-    return !hasPayload || (host_ == other.host_ && port_ == other.port_);
+    return host_ == other.host_ && port_ == other.port_ && exit_ == other.exit_ && message_ == other.message_;
 }
 
 } // namespace BrevantCore

@@ -14,7 +14,9 @@ public:
         portOccupiedByUnknownProcess,
         processAlreadyRunning,
         noTrackedProcess,
-        targetIsListenEndpoint
+        targetIsListenEndpoint,
+        processExitedAtStart,
+        processNotListening
     };
 
     static SocatManagerError portOccupiedByUnknownProcess(std::string host, std::int64_t port)
@@ -31,13 +33,31 @@ public:
     {
         return SocatManagerError(Case::targetIsListenEndpoint, std::move(host), port);
     }
+    // The forwarder ended before it listened: how it ended ("status 1", "signal 9") and
+    // the last error line it wrote.
+    static SocatManagerError processExitedAtStart(std::string exit, std::string lastErrorLine)
+    {
+        SocatManagerError error(Case::processExitedAtStart, {}, 0);
+        error.exit_ = std::move(exit);
+        error.message_ = std::move(lastErrorLine);
+        return error;
+    }
+    // The forwarder still ran but did not accept connections within the start wait.
+    static SocatManagerError processNotListening(std::string host, std::int64_t port)
+    {
+        return SocatManagerError(Case::processNotListening, std::move(host), port);
+    }
 
     Case kind() const { return kind_; }
     const std::string& host() const { return host_; }
     std::int64_t port() const { return port_; }
+    const std::string& exit() const { return exit_; }
+    const std::string& message() const { return message_; }
 
     // `portOccupiedByUnknownProcess(host: "127.0.0.1", port: 18082)`, `processAlreadyRunning`,
-    // `noTrackedProcess`, `targetIsListenEndpoint(host: "localhost", port: 18082)`.
+    // `noTrackedProcess`, `targetIsListenEndpoint(host: "localhost", port: 18082)`,
+    // `processExitedAtStart(exit: "status 1", message: "… E bind(…): …")`,
+    // `processNotListening(host: "127.0.0.1", port: 18082)`.
     std::string description() const override;
     bool operator==(const SocatManagerError& other) const;
 
@@ -49,6 +69,8 @@ private:
     Case kind_;
     std::string host_;
     std::int64_t port_;
+    std::string exit_;
+    std::string message_;
 };
 
 } // namespace BrevantCore

@@ -113,15 +113,20 @@ struct RealForwarderHarness {
         std::make_shared<BrevantTest::FakeTargetResolver>();
     std::shared_ptr<ServiceController> controller;
 
-    void build(const fs::path& socat, const fs::path& lsof, std::int64_t listenPort)
+    void build(const fs::path& socat, const fs::path& lsof, std::int64_t listenPort,
+               const std::string& listenHost = "127.0.0.1")
     {
-        auto manager = std::make_shared<SocatManager>(
-            socat, std::make_shared<NetworkPortChecker>(), std::make_shared<PosixSocatProcessLauncher>(),
-            std::make_shared<LsofListenerProbe>(lsof), std::make_shared<PosixProcessTerminator>());
-        controller = std::make_shared<ServiceController>(store, std::make_shared<LogManager>(logFile),
-                                                         resolver, manager);
+        auto logs = std::make_shared<LogManager>(logFile);
+        // socat's own messages go into the service log, as in the application.
+        auto launcher = std::make_shared<PosixSocatProcessLauncher>(
+            [logs](const std::string& message) { logs->append(message, std::chrono::system_clock::now()); });
+        auto manager = std::make_shared<SocatManager>(socat, std::make_shared<NetworkPortChecker>(), launcher,
+                                                      std::make_shared<LsofListenerProbe>(lsof),
+                                                      std::make_shared<PosixProcessTerminator>());
+        controller = std::make_shared<ServiceController>(store, logs, resolver, manager);
         auto config = ControllerHarness::config();
         config.listenPort = listenPort;
+        config.listenHost = listenHost;
         store->save(config);
         controller->load();
     }
@@ -165,6 +170,33 @@ INSTANTIATE_TEST_SUITE_P(Programs, BrokenSocatTest, testing::ValuesIn(kBrokenToo
                          [](const testing::TestParamInfo<BrokenTool>& row) {
                              return std::string(row.param.name);
                          });
+
+// socat starts and ends at once: 192.0.2.1 is no address of this machine, so its bind fails.
+// That is a failed start in socat's own words, never "socat started".
+TEST(EarlyExitingSocatTest, IsAFailedStartWithSocatsReasonInTheLog)
+{
+    if (!SystemTools::socat() || !SystemTools::lsof()) {
+        GTEST_SKIP() << "needs socat and lsof";
+    }
+    RealForwarderHarness harness;
+    harness.build(*SystemTools::socat(), *SystemTools::lsof(), LoopbackAddress::unusedPort(), "192.0.2.1");
+    harness.resolver->answer("127.0.0.1", 9);
+
+    const auto snapshot = harness.controller->start();
+    EXPECT_EQ(snapshot.status, ServiceStatus::failed);
+    ASSERT_TRUE(snapshot.lastError.has_value());
+    EXPECT_TRUE(contains(*snapshot.lastError, "processExitedAtStart(exit: \"status 1\""))
+        << *snapshot.lastError;
+    EXPECT_TRUE(contains(*snapshot.lastError, "Cannot assign requested address")) << *snapshot.lastError;
+    EXPECT_EQ(snapshot.processIdentifier, std::nullopt);
+
+    const auto log = BrevantTest::fileText(harness.logFile);
+    EXPECT_TRUE(contains(log, "] ERROR: Failed to start service: " + *snapshot.lastError + "\n")) << log;
+    EXPECT_FALSE(contains(log, "socat started")) << log;
+    EXPECT_TRUE(contains(log, "] socat: ")) << log;
+    // The user's stop finds nothing left running.
+    EXPECT_EQ(harness.controller->stop().status, ServiceStatus::stopped);
+}
 
 class BrokenLsofTest : public testing::TestWithParam<BrokenTool>, protected RealForwarderHarness {};
 
