@@ -1,5 +1,8 @@
 #include "BrevantApp/StatusTexts.h"
 
+#include "BrevantApp/ErrorExplanations.h"
+#include "BrevantApp/Views/DisplayTexts.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -25,6 +28,48 @@ QString StatusTexts::runtimeText(const SocatRuntimeStatus& status)
         break;
     }
     return QStringLiteral("未监听");
+}
+
+namespace {
+
+QDateTime localTime(std::chrono::system_clock::time_point time)
+{
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(milliseconds.count(), Qt::LocalTime);
+}
+
+} // namespace
+
+QString StatusTexts::lookupTimeText(const std::optional<std::chrono::system_clock::time_point>& time,
+                                    std::chrono::system_clock::time_point now)
+{
+    if (!time) {
+        return QStringLiteral("本次运行尚未成功获取");
+    }
+    const QDateTime then = localTime(*time);
+    if (then.date() == localTime(now).date()) {
+        return checkTimeText(*time);
+    }
+    return then.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString StatusTexts::fallbackText(const BrevantCore::ServiceSnapshot& snapshot,
+                                  std::chrono::system_clock::time_point now)
+{
+    if (!snapshot.lookupFallback || !snapshot.currentTarget) {
+        return {};
+    }
+    return QStringLiteral("动态地址接口不可用，正在使用缓存目标 ") +
+           DisplayTexts::targetText(snapshot.currentTarget) + QStringLiteral("（上次成功获取：") +
+           lookupTimeText(snapshot.lastSuccessfulLookupAt, now) + QStringLiteral("）");
+}
+
+QString StatusTexts::errorExplanation(const BrevantCore::ServiceSnapshot& snapshot)
+{
+    if (!snapshot.lastError) {
+        return {};
+    }
+    return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
 }
 
 QString StatusTexts::checkTimeText(std::chrono::system_clock::time_point time)

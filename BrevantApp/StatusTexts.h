@@ -1,9 +1,11 @@
 #pragma once
 
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
+#include "BrevantCore/Service/ServiceSnapshot.h"
 
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace BrevantApp {
 
@@ -14,6 +16,18 @@ public:
     static QString runtimeText(const BrevantCore::SocatRuntimeStatus& status);
     // A check time as the zh_CN medium time of day in local time, e.g. "14:05:09".
     static QString checkTimeText(std::chrono::system_clock::time_point time);
+    // When the target was last looked up successfully: the time of day when that was on
+    // the day of `now`, else date and time ("2026-12-17 09:30:00"); "本次运行尚未成功获取"
+    // when no lookup has succeeded since Quorel started.
+    static QString lookupTimeText(const std::optional<std::chrono::system_clock::time_point>& time,
+                                  std::chrono::system_clock::time_point now);
+    // While the cached target is in use because the last lookup failed:
+    // "动态地址接口不可用，正在使用缓存目标 10.0.0.5:3260（上次成功获取：14:05:09）"; empty otherwise.
+    static QString fallbackText(const BrevantCore::ServiceSnapshot& snapshot,
+                                std::chrono::system_clock::time_point now);
+    // The error of the snapshot explained in Chinese (its description when its kind is
+    // unknown); empty without an error.
+    static QString errorExplanation(const BrevantCore::ServiceSnapshot& snapshot);
 };
 
 } // namespace BrevantApp

@@ -143,6 +143,7 @@ json ForwarderConfig::toJson() const
         object["target"] = target->toJson();
     }
     object["recentListenPorts"] = recentListenPorts;
+    object["desktopNotifications"] = desktopNotifications;
     return object;
 }
 
@@ -176,9 +177,14 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object)
             recent.push_back(JsonFields::integer(entry, "recentListenPorts"));
         }
     }
-    return ForwarderConfig(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval,
+    ForwarderConfig config(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval,
                            threshold, autoStart, retention, std::move(target),
                            normalizedRecentListenPorts(recent, listenPort, recentListenPortsLimit));
+    // Added after the first release: older files have no such key.
+    if (const auto it = object.find("desktopNotifications"); it != object.end() && !it->is_null()) {
+        config.desktopNotifications = JsonFields::boolean(*it, "desktopNotifications");
+    }
+    return config;
 }
 
 } // namespace BrevantCore

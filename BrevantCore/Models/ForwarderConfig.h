@@ -37,6 +37,7 @@ public:
     static constexpr std::int64_t defaultFailureThreshold = 3;
     static constexpr bool defaultAutoStart = false;
     static constexpr std::int64_t defaultLogRetentionDays = 1;
+    static constexpr bool defaultDesktopNotifications = true;
     static constexpr std::size_t recentListenPortsLimit = 8;
     // Built once on first use; the same value is handed out afterwards.
     static const ForwarderConfig& defaults();
@@ -62,7 +63,8 @@ public:
     bool operator==(const ForwarderConfig& other) const = default;
 
     nlohmann::json toJson() const;
-    // Raises nlohmann::json errors for a missing or ill-typed member. Does not validate the
+    // Raises nlohmann::json errors for a missing or ill-typed member (desktopNotifications
+    // alone may be missing or null, meaning on). Does not validate the
     // listen port (validated() does); the recent list is normalised, dropping bad entries.
     static ForwarderConfig fromJson(const nlohmann::json& object);
 
@@ -75,6 +77,9 @@ public:
     std::int64_t logRetentionDays;
     std::optional<TargetEndpoint> target;
     std::vector<std::int64_t> recentListenPorts;
+    // Whether failures, recoveries and target moves are announced on the desktop. Not a
+    // constructor argument: files written before it existed have no such key and mean on.
+    bool desktopNotifications = defaultDesktopNotifications;
 
 private:
     struct Unchecked {};

@@ -41,7 +41,7 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
         config_ = configStore_->load();
         config_.recordListenPorts({config_.listenPort});
     } catch (...) {
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::other);
         log("ERROR: Failed to load configuration: " + *lastError_);
         return snapshot();
     }
@@ -107,12 +107,12 @@ ServiceSnapshot ServiceController::startForwarder()
             log("Start skipped: socat already running");
         } else {
             status_ = ServiceStatus::failed;
-            lastError_ = describeFailure();
+            lastError_ = recordFailure(FailureStep::forwarderStart);
             log("ERROR: Failed to start service: " + *lastError_);
         }
     } catch (...) {
         status_ = ServiceStatus::failed;
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::forwarderStart);
         log("ERROR: Failed to start service: " + *lastError_);
     }
     auto result = snapshot();
@@ -135,12 +135,12 @@ ServiceSnapshot ServiceController::stopForwarder()
             log("socat already stopped");
         } else {
             status_ = ServiceStatus::failed;
-            lastError_ = describeFailure();
+            lastError_ = recordFailure(FailureStep::other);
             log("ERROR: Failed to stop service: " + *lastError_);
         }
     } catch (...) {
         status_ = ServiceStatus::failed;
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::other);
         log("ERROR: Failed to stop service: " + *lastError_);
     }
     return snapshot();
@@ -154,8 +154,21 @@ void ServiceController::cancelCurrentLookup()
 ServiceSnapshot ServiceController::snapshot()
 {
     const auto runtime = probeListener();
-    return ServiceSnapshot{
-        status_, config_, currentTarget_, lastCheckAt_, lastError_, runtime.processIdentifier(), runtime};
+    ServiceSnapshot result;
+    result.status = status_;
+    result.config = config_;
+    result.currentTarget = currentTarget_;
+    result.lastCheckAt = lastCheckAt_;
+    result.lastError = lastError_;
+    result.processIdentifier = runtime.processIdentifier();
+    result.socatRuntimeStatus = runtime;
+    // A kind belongs to the one error text it was found for; any other text has none.
+    if (lastError_ && classifiedError_ && classifiedError_->first == *lastError_) {
+        result.lastErrorKind = classifiedError_->second;
+    }
+    result.lookupFallback = lookupFallback_;
+    result.lastSuccessfulLookupAt = lastSuccessfulLookupAt_;
+    return result;
 }
 
 SocatRuntimeStatus ServiceController::probeListener()
@@ -187,6 +200,7 @@ void ServiceController::updateRuntimeStatus(const SocatRuntimeStatus& runtime)
     case SocatRuntimeStatus::Case::occupiedByUnknownProcess:
         status_ = ServiceStatus::failed;
         lastError_ = "本地端口被 " + runtime.name() + " 占用 [PID=" + std::to_string(runtime.pid()) + "]";
+        classifiedError_ = std::pair(*lastError_, std::optional(ServiceErrorKind::portOccupied));
         break;
     case SocatRuntimeStatus::Case::notListening:
         if (status_ == ServiceStatus::running) {
@@ -199,13 +213,20 @@ void ServiceController::updateRuntimeStatus(const SocatRuntimeStatus& runtime)
 TargetEndpoint ServiceController::resolveTargetWithFallbackLog(const std::string& context)
 {
     try {
-        return targetResolver_->resolve(config_.discoveryURL);
+        auto target = targetResolver_->resolve(config_.discoveryURL);
+        lastSuccessfulLookupAt_ = clock_();
+        lookupFallback_.reset();
+        return target;
     } catch (...) {
+        lookupFallback_.reset();
         if (!config_.target) {
             throw;
         }
+        const auto failure = describeFailure();
+        lookupFallback_ = TargetLookupFallback{
+            failure, classifyFailure(std::current_exception(), FailureStep::targetLookup)};
         log("WARNING: " + context + " dynamic target lookup failed from " +
-            config_.discoveryURL.redactedString() + ": " + describeFailure() + "; using cached target " +
+            config_.discoveryURL.redactedString() + ": " + failure + "; using cached target " +
             LogLineText::endpoint(*config_.target));
         return *config_.target;
     }
@@ -239,6 +260,13 @@ void ServiceController::log(const std::string& message)
     } catch (...) {
         // A log line that cannot be written never changes what the operation does.
     }
+}
+
+std::string ServiceController::recordFailure(FailureStep step)
+{
+    auto text = describeFailure();
+    classifiedError_ = std::pair(text, classifyFailure(std::current_exception(), step));
+    return text;
 }
 
 std::string ServiceController::describeFailure() const

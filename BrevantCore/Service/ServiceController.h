@@ -8,13 +8,16 @@
 #include "BrevantCore/Networking/DynamicTargetResolving.h"
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
+#include "BrevantCore/Service/ServiceErrorKind.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
+#include "BrevantCore/Service/TargetLookupFallback.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace BrevantCore {
 
@@ -87,6 +90,8 @@ private:
     void log(const std::string& message);
     // The description of the exception being handled, without the discovery URL's credentials.
     std::string describeFailure() const;
+    // describeFailure(), remembering the failure's kind for the snapshot.
+    std::string recordFailure(FailureStep step);
 
     std::shared_ptr<ConfigStore> configStore_;
     std::shared_ptr<LogManager> logManager_;
@@ -104,6 +109,10 @@ private:
     // and the auto start at load, cleared by stop and by load without auto start. Health
     // checks heal towards it.
     bool forwardingWanted_ = false;
+    // The last error text whose kind is known, with that kind.
+    std::optional<std::pair<std::string, std::optional<ServiceErrorKind>>> classifiedError_;
+    std::optional<TargetLookupFallback> lookupFallback_;
+    std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt_;
 };
 
 } // namespace BrevantCore

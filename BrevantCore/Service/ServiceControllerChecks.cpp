@@ -30,7 +30,7 @@ ServiceSnapshot ServiceController::checkNow()
         log("Resolved target: " + LogLineText::endpoint(target));
         targetMoved = previous && *previous != target && runtime.isSocat();
     } catch (...) {
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::targetLookup);
         status_ = ServiceStatus::failed;
         log("ERROR: Target resolution failed: " + *lastError_);
         log(checkResultLogLine());
@@ -64,7 +64,7 @@ ServiceSnapshot ServiceController::healthCheck()
         clearErrorUnlessOccupied(runtime);
     } catch (...) {
         status_ = ServiceStatus::failed;
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::targetLookup);
         log("ERROR: Health check failed: " + *lastError_);
         return snapshot();
     }

@@ -19,7 +19,7 @@ ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
         updated.recordListenPorts(ports);
         configStore_->save(updated);
     } catch (...) {
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::configurationSave);
         log("ERROR: Failed to save configuration: " + *lastError_);
         return snapshot();
     }
@@ -52,14 +52,14 @@ ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfi
     } catch (const SocatManagerError& error) {
         if (error.kind() != SocatManagerError::Case::noTrackedProcess) {
             status_ = ServiceStatus::failed;
-            lastError_ = describeFailure();
+            lastError_ = recordFailure(FailureStep::other);
             log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
             return snapshot();
         }
         log("socat already stopped for configuration change");
     } catch (...) {
         status_ = ServiceStatus::failed;
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::other);
         log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
         return snapshot();
     }
@@ -81,7 +81,7 @@ ServiceSnapshot ServiceController::clearLogs()
         logManager_->clear();
         lastError_.reset();
     } catch (...) {
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::other);
     }
     return snapshot();
 }

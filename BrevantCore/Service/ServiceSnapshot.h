@@ -4,6 +4,8 @@
 #include "BrevantCore/Models/ServiceStatus.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
+#include "BrevantCore/Service/ServiceErrorKind.h"
+#include "BrevantCore/Service/TargetLookupFallback.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,12 @@ struct ServiceSnapshot {
     // Whoever listens on the local port; absent when nobody does or the pid is unknown (0).
     std::optional<std::int32_t> processIdentifier;
     SocatRuntimeStatus socatRuntimeStatus = SocatRuntimeStatus::notListening();
+    // The kind of lastError, when it has one the window can explain.
+    std::optional<ServiceErrorKind> lastErrorKind;
+    // Present while the last target lookup failed and the cached target is in use.
+    std::optional<TargetLookupFallback> lookupFallback;
+    // When a target lookup last succeeded in this run; absent until one has.
+    std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt;
 
     bool operator==(const ServiceSnapshot& other) const = default;
 };

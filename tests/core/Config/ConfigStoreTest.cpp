@@ -68,6 +68,8 @@ TEST_F(ConfigStoreTest, LoadKeepsAValidFileAndNormalizesWithoutWritingBack)
     EXPECT_EQ(config.recentListenPorts, (std::vector<std::int64_t>{20000, 18082}));
     EXPECT_EQ(config.target, TargetEndpoint("nas", 3260));
     EXPECT_EQ(config.checkIntervalSeconds, 30);
+    // Written before the notification switch existed: loads, with notifications on.
+    EXPECT_TRUE(config.desktopNotifications);
     EXPECT_EQ(readFile(file), kValid);
 
     store.save(config);

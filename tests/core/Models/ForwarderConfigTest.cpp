@@ -227,3 +227,25 @@ TEST(ForwarderConfigEquality, ComparesEveryFieldAndPortOrder)
 }
 
 } // namespace
+
+// The notification switch came after the first release: files without it mean on, and a
+// present key is as strict as every other member.
+TEST(ForwarderConfigJson, DesktopNotificationsDefaultsOnAndRoundTrips)
+{
+    auto object = validObject();
+    ASSERT_FALSE(object.contains("desktopNotifications"));
+    EXPECT_TRUE(ForwarderConfig::fromJson(object).desktopNotifications);
+    object["desktopNotifications"] = nullptr;
+    EXPECT_TRUE(ForwarderConfig::fromJson(object).desktopNotifications);
+
+    auto config = ForwarderConfig::fromJson(validObject());
+    config.desktopNotifications = false;
+    EXPECT_EQ(config.toJson()["desktopNotifications"], false);
+    EXPECT_EQ(ForwarderConfig::fromJson(config.toJson()), config);
+    EXPECT_NE(config, ForwarderConfig::fromJson(validObject()));
+
+    for (const json& bad : {json("false"), json(0), json::array()}) {
+        object["desktopNotifications"] = bad;
+        EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << bad.dump();
+    }
+}

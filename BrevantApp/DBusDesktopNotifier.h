@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BrevantApp/DesktopNotifying.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <optional>
+
+class QDBusPendingCallWatcher;
+
+namespace BrevantApp {
+
+// Desktop notifications through the freedesktop notification service
+// (org.freedesktop.Notifications on the session bus), as "Quorel" with the application's
+// drawn icon. Calls are asynchronous, so a slow or absent service never holds up the UI
+// thread; a failed call is dropped, reported once, and not retried. Each kind keeps the id
+// the service gave it, passed as replaces_id so that a newer notification takes the older
+// one's place; while a kind's call is unanswered, a newer notification of that kind waits
+// for the id (only the newest waits), so that it replaces rather than stacks. UI thread only.
+class DBusDesktopNotifier : public QObject, public DesktopNotifying {
+    Q_OBJECT
+
+public:
+    static inline const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+    explicit DBusDesktopNotifier(QDBusConnection connection = QDBusConnection::sessionBus(),
+                                 QObject* parent = nullptr);
+    ~DBusDesktopNotifier() override;
+
+    void show(const DesktopNotification& notification) override;
+    void close(NotificationKind kind) override;
+
+    // The id the service gave the notification of this kind that is still shown, else 0.
+    uint shownId(NotificationKind kind) const { return slots_.value(static_cast<int>(kind)).id; }
+
+    // Calls sent and not answered yet.
+    int callsInFlight() const { return callsInFlight_; }
+
+signals:
+    // A call came back: answered (true) or refused or unanswered (false, with the reason).
+    void callFinished(bool delivered, const QString& error);
+
+private slots:
+    void forgetClosed(uint id, uint reason);
+
+private:
+    // What is known of one kind's notification on screen.
+    struct Slot {
+        uint id = 0;
+        bool inFlight = false;
+        // What to do once the call in flight has answered.
+        std::optional<DesktopNotification> next;
+        bool closeNext = false;
+    };
+
+    void askCapabilities();
+    void send(const DesktopNotification& notification);
+    void sendClose(NotificationKind kind);
+    void finishNotify(QDBusPendingCallWatcher* watcher, NotificationKind kind);
+    void reportFailure(const QString& error);
+    QString bodyText(const QString& plain) const;
+
+    QDBusConnection connection_;
+    QHash<int, Slot> slots_;
+    QImage icon_;
+    // Most services read the body as simple markup; only then are <, > and & escaped.
+    bool bodyMarkup_ = true;
+    bool failureReported_ = false;
+    int callsInFlight_ = 0;
+};
+
+} // namespace BrevantApp

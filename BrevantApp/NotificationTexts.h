@@ -1,0 +1,26 @@
+#pragma once
+
+#include "BrevantApp/DesktopNotification.h"
+#include "BrevantCore/Models/TargetEndpoint.h"
+#include "BrevantCore/Service/ServiceSnapshot.h"
+
+#include <chrono>
+
+namespace BrevantApp {
+
+// The Chinese texts of the desktop notifications.
+class NotificationTexts {
+public:
+    // "转发失败", with the explained cause, the exact description and the route.
+    static DesktopNotification forwardingFailed(const BrevantCore::ServiceSnapshot& snapshot);
+    // "转发已恢复", with the route that works again.
+    static DesktopNotification forwardingRestored(const BrevantCore::ServiceSnapshot& snapshot);
+    // "iSCSI 目标已变更": old → new, and that the open sessions were ended.
+    static DesktopNotification targetChanged(const BrevantCore::TargetEndpoint& oldTarget,
+                                             const BrevantCore::TargetEndpoint& newTarget);
+    // "动态地址接口不可用": the cached target in use, since when, and why.
+    static DesktopNotification discoveryUnavailable(const BrevantCore::ServiceSnapshot& snapshot,
+                                                    std::chrono::system_clock::time_point now);
+};
+
+} // namespace BrevantApp
