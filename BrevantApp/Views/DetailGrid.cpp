@@ -26,9 +26,12 @@ void DetailGrid::setRows(const Rows& rows)
         if (!cell) {
             const int row = static_cast<int>(cells_.size());
             auto* title = new QLabel(label, this);
+            title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             title->setFont(ViewStyle::body());
             ViewStyle::setForeground(title, ViewStyle::secondary(palette()));
             cell = new LineLimitedLabel(2, this);
+            cell->setAccessibleTitle(label);
+            titles_.append(title);
             grid_->addWidget(title, row, 0, Qt::AlignLeft | Qt::AlignTop);
             grid_->addWidget(cell, row, 1, Qt::AlignTop);
             cells_.append({label, cell});
@@ -36,7 +39,18 @@ void DetailGrid::setRows(const Rows& rows)
         cell->setText(value);
         const QFont body = ViewStyle::body();
         cell->setFont(ViewStyle::wantsMonospace(value, false) ? ViewStyle::monospaced(body) : body);
+        alignBaselines(titles_.at(cells_.indexOf({label, cell})), cell);
     }
+}
+
+void DetailGrid::alignBaselines(QLabel* title, LineLimitedLabel* value)
+{
+    // Both sit at the top of their cell; the one whose font rises less moves down by the
+    // difference, so label and value share one baseline whichever font each has.
+    const int titleAscent = QFontMetrics(title->font()).ascent();
+    const int valueAscent = QFontMetrics(value->font()).ascent();
+    title->setContentsMargins(0, qMax(0, valueAscent - titleAscent), 0, 0);
+    value->setContentsMargins(0, qMax(0, titleAscent - valueAscent), 0, 0);
 }
 
 DetailGrid::Rows DetailGrid::rows() const
@@ -51,6 +65,19 @@ DetailGrid::Rows DetailGrid::rows() const
 const LineLimitedLabel* DetailGrid::valueLabel(const QString& label) const
 {
     return cellFor(label);
+}
+
+QPair<int, int> DetailGrid::baselines(const QString& label) const
+{
+    for (qsizetype row = 0; row < cells_.size(); ++row) {
+        if (cells_.at(row).first == label) {
+            const QLabel* title = titles_.at(row);
+            const LineLimitedLabel* value = cells_.at(row).second;
+            return {title->y() + title->contentsRect().top() + QFontMetrics(title->font()).ascent(),
+                    value->y() + value->firstBaseline()};
+        }
+    }
+    return {-1, -1};
 }
 
 LineLimitedLabel* DetailGrid::cellFor(const QString& label) const

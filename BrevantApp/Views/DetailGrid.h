@@ -7,6 +7,7 @@
 #include <QString>
 
 class QGridLayout;
+class QLabel;
 
 namespace BrevantApp {
 
@@ -27,11 +28,16 @@ public:
     Rows rows() const;
     const LineLimitedLabel* valueLabel(const QString& label) const;
 
+    // The baseline of a row's label, and of its value's first line, in grid coordinates.
+    QPair<int, int> baselines(const QString& label) const;
+
 private:
+    static void alignBaselines(QLabel* title, LineLimitedLabel* value);
     LineLimitedLabel* cellFor(const QString& label) const;
 
     QGridLayout* grid_;
     QList<QPair<QString, LineLimitedLabel*>> cells_;
+    QList<QLabel*> titles_;
 };
 
 } // namespace BrevantApp

@@ -44,6 +44,8 @@ void FeedbackLabel::redraw()
     const int size = QFontMetrics(ViewStyle::callout()).height();
     icon_->setPixmap(SymbolIcon::drawnIcon(symbol_, color).pixmap(size, size));
     ViewStyle::setForeground(text_, color);
+    // The colour and the symbol say "error" to the eye; the name says it to the ear.
+    text_->setAccessibleTitle(isError ? QStringLiteral("错误") : QStringLiteral("设置反馈"));
     text_->setText(viewModel_.settingsFeedbackText());
 }
 

@@ -1,13 +1,51 @@
 #include "BrevantApp/Views/LineLimitedLabel.h"
 
+#include "BrevantApp/Views/ValueTextAccessible.h"
+
+#include <QAccessible>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
-#include <QTextLayout>
+#include <QToolTip>
 
 namespace BrevantApp {
 
+namespace {
+
+// Punctuation after which a phrase may end: the full-width marks of Chinese text, and the
+// ASCII comma and semicolon when a space follows (handled as a space break).
+bool endsPhrase(QChar c)
+{
+    static const QString marks = QStringLiteral("，。；：、！？）」』】");
+    return marks.contains(c);
+}
+
+// The text cut into pieces that may each start a line: every piece ends after a run of
+// spaces or after a phrase-ending mark.
+QStringList breakablePieces(const QString& text)
+{
+    QStringList pieces;
+    QString piece;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar c = text.at(index);
+        piece += c.isSpace() ? QChar(QLatin1Char(' ')) : c;
+        const bool nextIsSpace = index + 1 < text.size() && text.at(index + 1).isSpace();
+        if ((c.isSpace() && !nextIsSpace) || endsPhrase(c)) {
+            pieces << piece;
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty()) {
+        pieces << piece;
+    }
+    return pieces;
+}
+
+} // namespace
+
 LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent) : QWidget(parent), maxLines_(maxLines)
 {
+    ValueTextAccessible::install();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -19,9 +57,28 @@ void LineLimitedLabel::setText(const QString& text)
         return;
     }
     text_ = text;
-    setToolTip(text);
+    updateAccessibleName();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessible::updateAccessibility(&changed);
+    }
     updateGeometry();
     update();
+}
+
+void LineLimitedLabel::setAccessibleTitle(const QString& title)
+{
+    title_ = title;
+    updateAccessibleName();
+}
+
+void LineLimitedLabel::updateAccessibleName()
+{
+    if (title_.isEmpty()) {
+        setAccessibleName(text_);
+    } else {
+        setAccessibleName(text_.isEmpty() ? title_ : title_ + QStringLiteral("：") + text_);
+    }
 }
 
 void LineLimitedLabel::setMinimumTextHeight(int height)
@@ -37,47 +94,89 @@ QStringList LineLimitedLabel::layoutLines(int width) const
         return lines;
     }
     const QFontMetricsF metrics(font());
-    QTextLayout layout(text_, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(width);
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line.trimmed()) <= width; };
+    const auto finish = [&](const QString& line) {
+        const QString trimmed = line.trimmed();
+        return fits(trimmed) ? trimmed : metrics.elidedText(trimmed, Qt::ElideRight, width);
+    };
+    const QStringList pieces = breakablePieces(text_);
+    QString line;
+    for (qsizetype index = 0; index < pieces.size(); ++index) {
         if (lines.size() == maxLines_ - 1) {
             // The last allowed line takes all the rest, elided.
-            const QString rest = text_.mid(line.textStart()).simplified();
-            lines << metrics.elidedText(rest, Qt::ElideRight, width);
-            break;
+            lines << finish(line + pieces.mid(index).join(QString()));
+            return lines;
         }
-        lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+        const QString candidate = line + pieces.at(index);
+        if (line.isEmpty() || fits(candidate)) {
+            line = candidate;
+            continue;
+        }
+        lines << finish(line);
+        line = pieces.at(index);
     }
-    layout.endLayout();
+    if (!line.isEmpty()) {
+        lines << finish(line);
+    }
     return lines;
+}
+
+bool LineLimitedLabel::isElided() const
+{
+    // Line breaks only drop spaces; anything else missing was elided.
+    const auto withoutSpaces = [](QString text) {
+        text.removeIf([](QChar c) { return c.isSpace(); });
+        return text;
+    };
+    return withoutSpaces(shownLines().join(QString())) != withoutSpaces(text_);
+}
+
+int LineLimitedLabel::firstBaseline() const
+{
+    return contentsMargins().top() + QFontMetrics(font()).ascent();
 }
 
 int LineLimitedLabel::heightForWidth(int width) const
 {
+    const QMargins margins = contentsMargins();
     const QFontMetrics metrics(font());
-    const int lineCount = qMax<qsizetype>(1, layoutLines(width).size());
-    return qMax(minimumTextHeight_, static_cast<int>(lineCount) * metrics.lineSpacing());
+    const int textWidth = width - margins.left() - margins.right();
+    const int lineCount = qMax<qsizetype>(1, layoutLines(textWidth).size());
+    return margins.top() + margins.bottom() +
+           qMax(minimumTextHeight_, static_cast<int>(lineCount) * metrics.lineSpacing());
 }
 
 QSize LineLimitedLabel::sizeHint() const
 {
+    const QMargins margins = contentsMargins();
     const QFontMetrics metrics(font());
-    const int width = qMin(metrics.horizontalAdvance(text_), 40 * metrics.averageCharWidth());
-    return {qMax(width, 1), heightForWidth(qMax(width, 1))};
+    const int width = qMax(1, qMin(metrics.horizontalAdvance(text_), 40 * metrics.averageCharWidth())) +
+                      margins.left() + margins.right();
+    return {width, heightForWidth(width)};
 }
 
 QSize LineLimitedLabel::minimumSizeHint() const
 {
+    const QMargins margins = contentsMargins();
     const QFontMetrics metrics(font());
-    return {metrics.averageCharWidth() * 4, qMax(minimumTextHeight_, metrics.lineSpacing())};
+    return {metrics.averageCharWidth() * 4 + margins.left() + margins.right(),
+            margins.top() + margins.bottom() + qMax(minimumTextHeight_, metrics.lineSpacing())};
+}
+
+bool LineLimitedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The full text, only where part of it is hidden.
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (isElided()) {
+            QToolTip::showText(help->globalPos(), text_, this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void LineLimitedLabel::paintEvent(QPaintEvent*)
@@ -85,10 +184,13 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
-    int y = 0;
-    for (const QString& line : layoutLines(width())) {
-        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += metrics.lineSpacing();
+    const QRect area = contentsRect();
+    // Baselines at whole lines from the top, as a label draws them, so a value lines up
+    // with the label beside it.
+    int baseline = area.top() + metrics.ascent();
+    for (const QString& line : layoutLines(area.width())) {
+        painter.drawText(QPoint(area.left(), baseline), line);
+        baseline += metrics.lineSpacing();
     }
 }
 

@@ -4,9 +4,15 @@
 
 namespace BrevantApp {
 
-// A text that wraps (at word boundaries, or anywhere in a long path or URL) to at most a
-// given number of lines and ends the last one with "…" when the text is longer. Keeps its
+// A value text that wraps to at most a given number of lines and ends the last one with
+// "…" when the text is longer; the full text then shows as a tool tip. It breaks lines
+// only at spaces and after punctuation that ends a phrase ("，", "；"...), never inside
+// a word, so an address, a port or a pid stays whole ("127.0.0.1:40519" never becomes
+// "127.0.0.1:4051" over "9"); a word wider than the line is elided instead. Keeps its
 // column from growing with long values, which a plain QLabel would not.
+//
+// For screen readers it is static text whose name is its title and its value
+// ("本地监听：127.0.0.1:18082") and whose text is the value.
 class LineLimitedLabel : public QWidget {
     Q_OBJECT
 
@@ -16,6 +22,15 @@ public:
     QString text() const { return text_; }
     void setText(const QString& text);
     void setMinimumTextHeight(int height);
+    // What the value is, for its accessible name.
+    void setAccessibleTitle(const QString& title);
+    QString accessibleTitle() const { return title_; }
+
+    // The lines as they are drawn at the current width.
+    QStringList shownLines() const { return layoutLines(contentsRect().width()); }
+    bool isElided() const;
+    // Where the first line's baseline sits below the top of the text.
+    int firstBaseline() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -23,14 +38,17 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // The lines as they fit width, at most maxLines_, the last one elided.
     QStringList layoutLines(int width) const;
+    void updateAccessibleName();
 
     QString text_;
+    QString title_;
     int maxLines_;
     int minimumTextHeight_ = 0;
 };

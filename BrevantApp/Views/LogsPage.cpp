@@ -26,9 +26,12 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
-    column->addWidget(new PageHeader(
+    auto* header = new PageHeader(
         QStringLiteral("运行日志"),
-        QStringLiteral("最新日志显示在最上方，最多显示最近 500 行；完整日志可点击打开目录查看。"), this));
+        QStringLiteral("最新日志显示在最上方，最多显示最近 500 行；完整日志可点击打开目录查看。"), this);
+    // Created after the panels, but read first: screen readers follow the child order.
+    header->lower();
+    column->addWidget(header);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

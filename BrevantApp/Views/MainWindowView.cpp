@@ -128,6 +128,7 @@ QWidget* MainWindowView::buildSidebar()
     column->setSpacing(0);
 
     sections_->setObjectName(QStringLiteral("sectionList"));
+    sections_->setAccessibleName(QStringLiteral("导航"));
     sections_->setFrameShape(QFrame::NoFrame);
     sections_->setIconSize(QSize(18, 18));
     sections_->setSpacing(1);
@@ -145,6 +146,7 @@ QWidget* MainWindowView::buildSidebar()
     // The header is decoration: not selectable, so neither clicks nor arrow keys land on it.
     auto* header = new QListWidgetItem(sections_);
     header->setFlags(Qt::NoItemFlags);
+    header->setData(Qt::AccessibleTextRole, QStringLiteral("Quorel 系统托盘后台运行"));
     auto* headerWidget = new SidebarHeader;
     header->setSizeHint(headerWidget->sizeHint() + QSize(0, 8));
     sections_->setItemWidget(header, headerWidget);

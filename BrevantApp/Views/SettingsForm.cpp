@@ -125,6 +125,18 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
         QWidget::setTabOrder(previous, next);
         previous = next;
     }
+    // Named for screen readers; the number fields sit in unit rows, where their form
+    // labels no longer find them as buddies.
+    const std::pair<QWidget*, QString> names[] = {{listenHost_, QStringLiteral("本地监听地址")},
+                                                  {listenPort_, QStringLiteral("本地监听端口")},
+                                                  {discoveryURL_, QStringLiteral("动态地址接口")},
+                                                  {checkInterval_, QStringLiteral("检查间隔（秒）")},
+                                                  {failureThreshold_, QStringLiteral("失败阈值（次）")},
+                                                  {logRetention_, QStringLiteral("日志保留天数（天）")},
+                                                  {autoStart_, QStringLiteral("开机启动")}};
+    for (const auto& [field, name] : names) {
+        field->setAccessibleName(name);
+    }
     autoStartStatus_->setFont(ViewStyle::caption());
     autoStartStatus_->setWordWrap(true);
     ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));

@@ -24,9 +24,11 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
-    column->addWidget(new PageHeader(QStringLiteral("转发设置"),
-                                     QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"),
-                                     this));
+    auto* header = new PageHeader(QStringLiteral("转发设置"),
+                                  QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"), this);
+    // Created after the panels, but read first: screen readers follow the child order.
+    header->lower();
+    column->addWidget(header);
     column->addWidget(statusPanel_);
     column->addWidget(form_);
 

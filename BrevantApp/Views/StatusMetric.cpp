@@ -18,6 +18,7 @@ StatusMetric::StatusMetric(const QString& title, const QString& value, QWidget* 
     title_->setFont(ViewStyle::caption());
     ViewStyle::setForeground(title_, ViewStyle::secondary(palette()));
     column->addWidget(title_);
+    value_->setAccessibleTitle(title);
     column->addWidget(value_);
     column->addStretch(1);
     setValue(value);

@@ -22,8 +22,11 @@ StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
-    column->addWidget(new PageHeader(QStringLiteral("状态总览"),
-                                     QStringLiteral("确认转发是否正在工作，并执行常用控制。"), this));
+    auto* header = new PageHeader(QStringLiteral("状态总览"),
+                                  QStringLiteral("确认转发是否正在工作，并执行常用控制。"), this);
+    // Created after the panels, but read first: screen readers follow the child order.
+    header->lower();
+    column->addWidget(header);
     column->addWidget(hero_);
     column->addWidget(quickGrid_);
     column->addWidget(details_);

@@ -37,6 +37,7 @@ StatusTile::StatusTile(const QString& title, const QString& value, const QString
 
     value_->setFont(ViewStyle::callout());
     value_->setMinimumTextHeight(34);
+    value_->setAccessibleTitle(title);
     column->addWidget(value_, 0, Qt::AlignTop);
     column->addStretch(1);
     setValue(value);

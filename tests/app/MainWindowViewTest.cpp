@@ -4,11 +4,13 @@
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantApp/Views/SettingsPage.h"
 #include "BrevantApp/Views/SettingsStatusPanel.h"
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusDot.h"
 #include "BrevantApp/Views/StatusHeroPanel.h"
 #include "BrevantApp/Views/StatusMetric.h"
+#include "BrevantApp/Views/StatusPage.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/StatusQuickGrid.h"
 #include "BrevantApp/Views/StatusTile.h"
@@ -226,6 +228,64 @@ private slots:
         harness.models.settle();
         QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
         QCOMPARE(panel->metric(1)->value(), QStringLiteral("无"));
+    }
+
+    // Label and value of every detail row share one baseline, monospaced value or not.
+    void detailRowsShareABaseline()
+    {
+        ViewHarness harness;
+        harness.bringInto(ServiceStatus::failed);
+        QCoreApplication::processEvents();
+        auto* details = harness.view().findChild<BrevantApp::DetailGrid*>("detailGrid");
+        QVERIFY(details);
+        for (const auto& [label, value] : details->rows()) {
+            const auto [labelBaseline, valueBaseline] = details->baselines(label);
+            QVERIFY2(labelBaseline > 0, qPrintable(label));
+            QCOMPARE(valueBaseline, labelBaseline);
+        }
+    }
+
+    // At the smallest window and at a large one, no tile or metric breaks a line inside
+    // an address, a port or a pid: each word is whole on one line, or its line is elided
+    // and the full text is in the tool tip.
+    void valuesNeverBreakInsideAWord_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("minimum") << QSize(0, 0);
+        QTest::newRow("large") << QSize(1600, 1000);
+    }
+    void valuesNeverBreakInsideAWord()
+    {
+        QFETCH(QSize, size);
+        ViewHarness harness;
+        harness.model().setListenPortText(QStringLiteral("40519"));
+        harness.model().saveSettings();
+        harness.models.settle();
+        harness.bringInto(ServiceStatus::running);
+        for (const AppSection section : {AppSection::status, AppSection::settings}) {
+            harness.select(section);
+            harness.view().resize(size.isEmpty() ? harness.view().minimumSize() : size);
+            QCoreApplication::processEvents();
+            QWidget* page = section == AppSection::status ? static_cast<QWidget*>(harness.view().statusPage())
+                                                          : harness.view().settingsPage();
+            for (const BrevantApp::LineLimitedLabel* value :
+                 page->findChildren<BrevantApp::LineLimitedLabel*>()) {
+                const QStringList lines = value->shownLines();
+                const QString shown = lines.join(QLatin1Char('|'));
+                for (const QString& word : value->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    const bool whole = std::any_of(lines.begin(), lines.end(), [&word](const QString& line) {
+                        return line.contains(word);
+                    });
+                    QVERIFY2(whole || value->isElided(), qPrintable(word + " in " + shown));
+                }
+                if (value->isElided()) {
+                    QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(shown));
+                }
+            }
+        }
+        QVERIFY(harness.view().statusPage()->findChildren<BrevantApp::LineLimitedLabel*>().size() >= 4);
+        QCOMPARE(harness.view().statusPage()->findChild<BrevantApp::StatusQuickGrid*>()->tile(0)->value(),
+                 QStringLiteral("127.0.0.1:40519"));
     }
 
     void quitButtonQuitsThroughTheModel()
