@@ -1,6 +1,7 @@
 // Bulk throughput and small-request round trips on loopback: straight to the target, through
-// a hand-run socat with Quorel's options, and through the forwarder Quorel started. Quorel
-// never touches the bytes, so its figures should match the hand-run socat's.
+// a hand-run socat with the bare two addresses (socat's default transfer buffer), and through
+// the forwarder Quorel started with its larger buffer. Bulk is held against direct; round
+// trips must not get slower than the hand-run socat's for the larger buffer.
 
 #include "bench/support/BenchOptions.h"
 #include "bench/support/BenchTarget.h"
@@ -180,12 +181,16 @@ int main(int argc, char** argv)
         trip.note = "p90 column holds p99; " + std::to_string(path.roundTrip.size()) + " requests";
         bulk.note = std::to_string(path.throughput.size()) + " transfers";
         if (&path == &paths[2]) {
-            bulk.ratio = path.throughput.median() / hands.throughput.median();
+            bulk.ratio = path.throughput.median() / paths[0].throughput.median();
             trip.ratio = path.roundTrip.median() / hands.roundTrip.median();
-            bulk.goal = "ratio to hand-run socat >= 0.9";
-            trip.goal = "ratio to hand-run socat <= 1.1";
-            bulk.met = *bulk.ratio >= 0.9 ? "yes" : "no";
-            trip.met = *trip.ratio <= 1.1 ? "yes" : "no";
+            bulk.goal = "ratio to direct >= 0.8";
+            // Not slower than the hand-run socat, read with a 5 % allowance for placement noise.
+            trip.goal = "ratio to hand-run socat <= 1.05";
+            bulk.met = *bulk.ratio >= 0.8 ? "yes" : "no";
+            trip.met = *trip.ratio <= 1.05 ? "yes" : "no";
+            bulk.note += "; ratio to direct; " +
+                         std::to_string(path.throughput.median() / hands.throughput.median()).substr(0, 4) +
+                         " of hand-run socat";
         } else if (&path == &paths[1]) {
             bulk.ratio = path.throughput.median() / paths[0].throughput.median();
             trip.ratio = path.roundTrip.median() / paths[0].roundTrip.median();

@@ -75,13 +75,15 @@ def wait_gone(pid, timeout):
 
 
 class RunningQuorel:
-    """quorel with auto start on a free port, its forwarder up."""
+    """quorel with auto start on a free port, its forwarder up, forwarding to an echo target
+    of its own or to the given (host, port)."""
 
-    def __init__(self, binary, interval):
+    def __init__(self, binary, interval, target=None):
         self.home = QuorelHome()
         self.discovery = DiscoveryServer()
-        self.target = EchoTarget("t")
-        self.discovery.redirect_to(self.target.host, self.target.port)
+        self.target = EchoTarget("t") if target is None else None
+        host, port = (self.target.host, self.target.port) if target is None else target
+        self.discovery.redirect_to(host, port)
         self.port = free_port()
         self.home.write_config(listenPort=self.port, discoveryURL=self.discovery.url, checkIntervalSeconds=interval,
                                autoStart=True)
@@ -121,7 +123,8 @@ class RunningQuorel:
         finally:
             self.app.close()
             kill_socat_on(self.port)
-            self.target.close()
+            if self.target is not None:
+                self.target.close()
             self.discovery.close()
             self.home.cleanup()
 

@@ -56,6 +56,10 @@ SocatCommand::SocatCommand(std::filesystem::path executableURL, const std::strin
     executableURL_ = std::move(executableURL);
     listenHost_ = listenHost;
     listenPort_ = listenPort;
+    // Options come before the addresses, which stay exactly the two a hand-run forwarder
+    // would be given.
+    arguments_.push_back("-b");
+    arguments_.push_back(std::to_string(transferBufferBytes));
     // TCP-LISTEN stays IPv4 whatever bind says, so an IPv6 listen address needs TCP6-LISTEN.
     const char* listenKind = TargetEndpoint::isIPv6Literal(bindHost) ? "TCP6-LISTEN:" : "TCP-LISTEN:";
     arguments_.push_back(listenKind + std::to_string(listenPort) + ",bind=" + addressText(bindHost) +

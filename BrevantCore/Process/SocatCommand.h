@@ -9,11 +9,16 @@
 
 namespace BrevantCore {
 
-// One launch of the forwarder: the executable and its two arguments, the listening address
-// and the connecting address. This is the only place that fixes how socat listens and
-// connects.
+// One launch of the forwarder: the executable, its transfer-buffer option and the two
+// addresses, the listening one and the connecting one. This is the only place that fixes
+// how socat listens, connects and moves the bytes.
 class SocatCommand {
 public:
+    // Bytes socat moves per read and write. Its default of 8 KiB holds bulk loopback
+    // transfers to about a seventh of the direct rate; 256 KiB reaches the plateau of the
+    // measured sizes for about 170 KiB more memory per forwarded connection (bench/).
+    static constexpr std::int64_t transferBufferBytes = 262144;
+
     // Raises ForwarderConfig::ValidationError for a listen port outside 1024-65535, and
     // TargetEndpoint::ValidationError for a host socat would misread or a target port
     // outside 1-65535 (invalidPort), whatever the target's source.

@@ -97,7 +97,7 @@ class Forwarding(QuorelScenario):
         started = next(m for m in messages if m.startswith("socat started [PID="))
         self.assertTrue(started.endswith(f"]: 127.0.0.1:{self.port} -> 127.0.0.1:{target.port}"), started)
         (pid, argv), = socat_processes(self.port)
-        self.assertEqual(argv[1:], [f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
+        self.assertEqual(argv[1:], ["-b", "262144", f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
                                     f"TCP:127.0.0.1:{target.port},nodelay,keepalive"])
         app.terminate()
 
@@ -164,7 +164,7 @@ class PortOccupants(QuorelScenario):
     def test_a_foreign_socat_on_the_port_is_recognised_and_kept(self):
         target = self.target("F")
         foreign = subprocess.Popen(["socat", f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
-                                    f"TCP:127.0.0.1:{target.port}"], start_new_session=True)
+                                    f"TCP:127.0.0.1:{target.port},nodelay,keepalive"], start_new_session=True)
         self.addCleanup(lambda: (foreign.kill(), foreign.wait()))
         exchange_when_ready(self.port, expect=b"F:")
         self.discovery.redirect_to("127.0.0.1", target.port)

@@ -186,7 +186,7 @@ TEST_P(Start, ClearsForeignForwardersAndRefusesOthers)
         EXPECT_EQ(manager.trackedProcessIdentifier(), std::get<std::int32_t>(c.expected));
         ASSERT_EQ(launcher->commands.size(), 1u);
         EXPECT_EQ(launcher->commands[0].arguments(),
-                  (std::vector<std::string>{"TCP-LISTEN:18082,bind=127.0.0.1,reuseaddr,fork",
+                  (std::vector<std::string>{"-b", "262144", "TCP-LISTEN:18082,bind=127.0.0.1,reuseaddr,fork",
                                             "TCP:192.0.2.10:3260,nodelay,keepalive"}));
         EXPECT_EQ(launcher->commands[0].executableURL(), "/usr/bin/socat");
     }
