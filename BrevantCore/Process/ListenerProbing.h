@@ -19,6 +19,14 @@ public:
     // a connection accepted on it. A socket whose far end is the port does not count (a client
     // of the forwarder, or an unrelated relay pointed at it, is not on the port).
     virtual std::vector<ListenerProcess> processes(const std::string& host, std::int64_t port) = 0;
+    // Connections accepted on the port and still open, or nothing when this probe cannot
+    // count them without a cost that every snapshot would pay.
+    virtual std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port)
+    {
+        static_cast<void>(host);
+        static_cast<void>(port);
+        return std::nullopt;
+    }
 };
 
 } // namespace BrevantCore

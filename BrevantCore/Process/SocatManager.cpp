@@ -62,6 +62,11 @@ SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int
     return SocatRuntimeStatus::notListening();
 }
 
+std::optional<std::int64_t> SocatManager::acceptedConnections(const std::string& host, std::int64_t port)
+{
+    return listenerProbe_ ? listenerProbe_->acceptedConnections(host, port) : std::nullopt;
+}
+
 std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndpoint& target)
 {
     const std::string& host = config.listenHost;

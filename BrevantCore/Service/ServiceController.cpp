@@ -168,7 +168,21 @@ ServiceSnapshot ServiceController::snapshot()
     }
     result.lookupFallback = lookupFallback_;
     result.lastSuccessfulLookupAt = lastSuccessfulLookupAt_;
+    // Forwarded connections are those of a forwarder; another program's are not counted.
+    if (runtime.isSocat()) {
+        result.connections = countConnections();
+    }
     return result;
+}
+
+std::optional<std::int64_t> ServiceController::countConnections()
+{
+    try {
+        return socatManager_->acceptedConnections(config_.listenHost, config_.listenPort);
+    } catch (...) {
+        // An uncountable port shows as "unknown", never as a failed operation.
+        return std::nullopt;
+    }
 }
 
 SocatRuntimeStatus ServiceController::probeListener()

@@ -74,6 +74,7 @@ private:
     ServiceSnapshot startForwarder();
     ServiceSnapshot stopForwarder();
     SocatRuntimeStatus probeListener();
+    std::optional<std::int64_t> countConnections();
     void updateRuntimeStatus(const SocatRuntimeStatus& runtime);
     // Forgets lastError after an operation went well, except an occupant's text while the
     // occupant is still on the port.

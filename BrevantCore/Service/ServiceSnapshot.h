@@ -31,6 +31,9 @@ struct ServiceSnapshot {
     std::optional<TargetLookupFallback> lookupFallback;
     // When a target lookup last succeeded in this run; absent until one has.
     std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt;
+    // Connections a forwarder on the local port has accepted and still holds open; absent
+    // when no forwarder listens there or the probe cannot count them.
+    std::optional<std::int64_t> connections;
 
     bool operator==(const ServiceSnapshot& other) const = default;
 };

@@ -32,7 +32,17 @@ public:
         return processesAnswer;
     }
 
+    std::optional<std::int64_t> acceptedConnections(const std::string&, std::int64_t) override
+    {
+        if (connectionsFailure) {
+            std::rethrow_exception(connectionsFailure);
+        }
+        return connectionsAnswer;
+    }
+
     std::optional<BrevantCore::ListenerProcess> listenerAnswer;
+    std::optional<std::int64_t> connectionsAnswer;
+    std::exception_ptr connectionsFailure;
     std::vector<BrevantCore::ListenerProcess> processesAnswer;
     std::exception_ptr listenerFailure;
     std::exception_ptr processesFailure;

@@ -281,4 +281,59 @@ TEST_F(ServiceControllerLifecycleTest, AnUnwritableLogDoesNotChangeWhatOperation
     EXPECT_EQ(controller->stop().status, ServiceStatus::stopped);
 }
 
+struct ConnectionCountCase {
+    std::string name;
+    Listener listener;
+    std::optional<std::int64_t> counted;
+    bool countFails;
+    std::optional<std::int64_t> expected;
+};
+
+void PrintTo(const ConnectionCountCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ConnectionCountTest : public testing::TestWithParam<ConnectionCountCase>,
+                            protected ControllerHarness {};
+
+// The count belongs to a forwarder: another program's connections are not forwarded ones,
+// and a probe that cannot count leaves the field empty instead of failing the snapshot.
+TEST_P(ConnectionCountTest, SnapshotCarriesTheCountOfAForwarderOnly)
+{
+    const auto& row = GetParam();
+    loadWith(config());
+    switch (row.listener) {
+    case Listener::own:
+        controller->start();
+        break;
+    case Listener::foreignSocat:
+        occupy("socat", 4242);
+        break;
+    case Listener::unknownProgram:
+        occupy("nginx", 4343);
+        break;
+    case Listener::nobody:
+        break;
+    }
+    probe->connectionsAnswer = row.counted;
+    if (row.countFails) {
+        probe->connectionsFailure =
+            std::make_exception_ptr(std::system_error(EACCES, std::generic_category()));
+    }
+    const auto snapshot = controller->refreshRuntimeStatus();
+    EXPECT_EQ(snapshot.connections, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionCountTest,
+    testing::Values(ConnectionCountCase{"OwnForwarderTwo", Listener::own, 2, false, 2},
+                    ConnectionCountCase{"OwnForwarderNone", Listener::own, 0, false, 0},
+                    ConnectionCountCase{"ForeignSocat", Listener::foreignSocat, 3, false, 3},
+                    ConnectionCountCase{"OtherProgram", Listener::unknownProgram, 5, false, std::nullopt},
+                    ConnectionCountCase{"Nobody", Listener::nobody, 0, false, std::nullopt},
+                    ConnectionCountCase{"ProbeCannotCount", Listener::own, std::nullopt, false, std::nullopt},
+                    ConnectionCountCase{"ProbeFails", Listener::own, 2, true, std::nullopt}),
+    [](const testing::TestParamInfo<ConnectionCountCase>& row) { return row.param.name; });
+
 } // namespace
