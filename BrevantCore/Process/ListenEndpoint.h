@@ -5,7 +5,9 @@
 #include "BrevantCore/Process/AddressResolving.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace BrevantCore {
 
@@ -27,10 +29,30 @@ public:
     // when the ports are equal.
     bool isReachedBy(const TargetEndpoint& target) const;
 
+    // True when a socket whose local end is `local`:`port` is on this listen address: the
+    // same port, and an address the listen host stands for as socat binds it (a name by its
+    // IPv4 addresses, since the forwarder listens on IPv4 unless the host is an IPv6 literal),
+    // or any address of the listener's family when the host is the wildcard (0.0.0.0, or ::
+    // which takes IPv4 as well). A socket bound to the wildcard is not on a specific listen
+    // address, nor one on the other loopback address. An IPv4-mapped address counts as the
+    // IPv4 address it names. Every listener probe decides with this which sockets are ours
+    // to look at.
+    bool holdsSocket(const IpAddress& local, std::int64_t port) const;
+
+    // The host a connect test of this listen address should try: the address socat binds
+    // (a name by its first IPv4 address), so that a listener on the other loopback address
+    // of a name such as "localhost" is not taken for one on ours. The host itself when it
+    // is a literal or does not resolve.
+    std::string connectHost() const;
+
 private:
+    // The addresses socat binds for the listen host; resolved once, on first use.
+    const std::vector<IpAddress>& bindAddresses() const;
+
     std::string host_;
     std::int64_t port_;
     AddressResolving& resolver_;
+    mutable std::optional<std::vector<IpAddress>> bindAddresses_;
 };
 
 } // namespace BrevantCore

@@ -1,7 +1,9 @@
 #include "BrevantCore/Process/LsofListenerProbe.h"
 
 #include "BrevantCore/Process/PosixSpawner.h"
+#include "BrevantCore/Process/SystemAddressResolver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -103,6 +105,35 @@ struct SocketEnd {
     std::string port;
 };
 
+SystemAddressResolver& systemResolver()
+{
+    static SystemAddressResolver resolver;
+    return resolver;
+}
+
+// lsof -n prints the local end as 127.0.0.1, [::1] or * (the wildcard of the line's family).
+std::optional<IpAddress> endAddress(const SocketEnd& end, const std::vector<std::string>& parts)
+{
+    if (end.host == "*") {
+        const bool v6 = std::find(parts.begin(), parts.end(), "IPv6") != parts.end();
+        return v6 ? IpAddress::v6({}) : IpAddress::v4({});
+    }
+    if (end.host == "localhost") {
+        return IpAddress::v4({127, 0, 0, 1});
+    }
+    return IpAddress::parse(end.host);
+}
+
+std::optional<std::int64_t> portNumber(const std::string& text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // The local end of the line's TCP address: lsof writes "local" for a listener and
 // "local->remote" for a connection; the address is the last field holding a colon (the
 // state, when present, follows it in parentheses).
@@ -130,16 +161,28 @@ bool contains(const std::string& line, const std::string& part)
 
 } // namespace
 
+LsofListenerProbe::LsofListenerProbe(std::filesystem::path lsofURL,
+                                     std::shared_ptr<AddressResolving> resolver)
+    : lsofURL_(std::move(lsofURL)), resolver_(std::move(resolver))
+{
+}
+
 std::optional<ListenerProcess> LsofListenerProbe::listener(const std::string& host, std::int64_t port)
 {
     const auto output = run({"-nP", "-iTCP:" + std::to_string(port), "-sTCP:LISTEN"});
-    return output ? parse(*output, host, port) : std::nullopt;
+    if (!output) {
+        return std::nullopt;
+    }
+    return parse(*output, ListenEndpoint(host, port, resolver_ ? *resolver_ : systemResolver()));
 }
 
 std::vector<ListenerProcess> LsofListenerProbe::processes(const std::string& host, std::int64_t port)
 {
     const auto output = run({"-nP", "-iTCP:" + std::to_string(port)});
-    return output ? parseProcesses(*output, host, port) : std::vector<ListenerProcess>{};
+    if (!output) {
+        return {};
+    }
+    return parseProcesses(*output, ListenEndpoint(host, port, resolver_ ? *resolver_ : systemResolver()));
 }
 
 std::optional<std::string> LsofListenerProbe::run(const std::vector<std::string>& arguments) const
@@ -174,11 +217,10 @@ std::vector<std::string> LsofListenerProbe::dataLines(const std::string& output)
 }
 
 std::optional<ListenerProcess> LsofListenerProbe::parse(const std::string& output,
-                                                        const std::string& expectedHost,
-                                                        std::int64_t expectedPort)
+                                                        const ListenEndpoint& endpoint)
 {
     for (const auto& line : dataLines(output)) {
-        if (auto process = parseLine(line, expectedHost, expectedPort, true)) {
+        if (auto process = parseLine(line, endpoint, true)) {
             return process;
         }
     }
@@ -186,21 +228,33 @@ std::optional<ListenerProcess> LsofListenerProbe::parse(const std::string& outpu
 }
 
 std::vector<ListenerProcess> LsofListenerProbe::parseProcesses(const std::string& output,
-                                                               const std::string& expectedHost,
-                                                               std::int64_t expectedPort)
+                                                               const ListenEndpoint& endpoint)
 {
     std::vector<ListenerProcess> result;
     for (const auto& line : dataLines(output)) {
-        if (auto process = parseLine(line, expectedHost, expectedPort, false)) {
+        if (auto process = parseLine(line, endpoint, false)) {
             result.push_back(std::move(*process));
         }
     }
     return result;
 }
 
-std::optional<ListenerProcess> LsofListenerProbe::parseLine(const std::string& line,
-                                                            const std::string& expectedHost,
-                                                            std::int64_t expectedPort, bool requireListening)
+std::optional<ListenerProcess> LsofListenerProbe::parse(const std::string& output,
+                                                        const std::string& expectedHost,
+                                                        std::int64_t expectedPort)
+{
+    return parse(output, ListenEndpoint(expectedHost, expectedPort, systemResolver()));
+}
+
+std::vector<ListenerProcess> LsofListenerProbe::parseProcesses(const std::string& output,
+                                                               const std::string& expectedHost,
+                                                               std::int64_t expectedPort)
+{
+    return parseProcesses(output, ListenEndpoint(expectedHost, expectedPort, systemResolver()));
+}
+
+std::optional<ListenerProcess>
+LsofListenerProbe::parseLine(const std::string& line, const ListenEndpoint& endpoint, bool requireListening)
 {
     const auto parts = fields(line);
     if (parts.size() < 2) {
@@ -216,12 +270,14 @@ std::optional<ListenerProcess> LsofListenerProbe::parseLine(const std::string& l
     // Only the socket's own end counts: lsof also lists sockets whose far end is the port
     // (clients of the forwarder, relays pointed at it), and those processes are not on it.
     const auto local = localAddress(parts);
-    if (!local || local->port != std::to_string(expectedPort)) {
+    if (!local) {
         return std::nullopt;
     }
-    // Only the default loopback address is checked: a forwarder bound to it must not be
-    // mistaken for one bound to all addresses or to the IPv6 loopback.
-    if (expectedHost == "127.0.0.1" && local->host != "127.0.0.1" && local->host != "localhost") {
+    // The port compared whole, and the address by the listen address's own rule: a forwarder
+    // bound to one loopback address is not the one on the other, nor one bound to all.
+    const auto address = endAddress(*local, parts);
+    const auto port = portNumber(local->port);
+    if (!address || !port || !endpoint.holdsSocket(*address, *port)) {
         return std::nullopt;
     }
     return ListenerProcess{parts[0], *pid};

@@ -12,6 +12,8 @@ namespace BrevantCore {
 class PosixProcessTerminator final : public ProcessTerminating {
 public:
     void terminate(std::int32_t processIdentifier) override;
+    // By the real user in /proc (ProcessOwnership).
+    bool isOwnProcess(std::int32_t processIdentifier) override;
 };
 
 } // namespace BrevantCore

@@ -12,6 +12,9 @@ public:
     // A vanished process counts as terminated; any other refusal raises std::system_error
     // with the errno code (EPERM for another user's process).
     virtual void terminate(std::int32_t processIdentifier) = 0;
+    // True when the process belongs to our own user, the only processes Quorel adopts,
+    // clears or signals; false for another user's and for one that is gone.
+    virtual bool isOwnProcess(std::int32_t processIdentifier) = 0;
 };
 
 } // namespace BrevantCore

@@ -49,14 +49,16 @@ SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int
     }
     if (listenerProbe_) {
         if (const auto listener = listenerProbe_->listener(host, port)) {
-            if (listener->isSocat()) {
+            // Another user's socat is not a forwarder we may adopt or clear: to us it is a
+            // program like any other on the port.
+            if (isOwnForwarder(*listener)) {
                 return SocatRuntimeStatus::externalSocat(listener->processIdentifier);
             }
             return SocatRuntimeStatus::occupiedByUnknownProcess(listener->commandName,
                                                                 listener->processIdentifier);
         }
     }
-    if (portChecker_->isListening(host, port)) {
+    if (isListening(host, port)) {
         return SocatRuntimeStatus::occupiedByUnknownProcess("unknown", 0);
     }
     return SocatRuntimeStatus::notListening();
@@ -81,14 +83,14 @@ std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndp
     if (ListenEndpoint(host, port, *addressResolver_).isReachedBy(target)) {
         throw SocatManagerError::targetIsListenEndpoint(target.host(), target.port());
     }
-    if (portChecker_->isListening(host, port)) {
+    if (isListening(host, port)) {
         if (!canTerminateExistingSocat(host, port)) {
             throw SocatManagerError::portOccupiedByUnknownProcess(host, port);
         }
         stopProcesses(host, port, true);
         waitForPortRelease(host, port);
     }
-    if (portChecker_->isListening(host, port)) {
+    if (isListening(host, port)) {
         throw SocatManagerError::portOccupiedByUnknownProcess(host, port);
     }
     const SocatCommand command(executableURL_, host, port, target);
@@ -130,6 +132,18 @@ std::vector<std::int32_t> SocatManager::stopExternalSocatProcesses(const std::st
     return stopProcesses(host, port, false);
 }
 
+bool SocatManager::isListening(const std::string& host, std::int64_t port)
+{
+    return portChecker_->isListening(ListenEndpoint(host, port, *addressResolver_).connectHost(), port);
+}
+
+bool SocatManager::isOwnForwarder(const ListenerProcess& process) const
+{
+    // Without a terminator nothing is cleared anyway, and there is nobody to ask.
+    return process.isSocat() &&
+           (!processTerminator_ || processTerminator_->isOwnProcess(process.processIdentifier));
+}
+
 bool SocatManager::canTerminateExistingSocat(const std::string& host, std::int64_t port)
 {
     if (!listenerProbe_ || !processTerminator_) {
@@ -143,8 +157,9 @@ bool SocatManager::canTerminateExistingSocat(const std::string& host, std::int64
     }
     // Clearing is only worth it when socat alone holds the port: with any other program on it
     // the start fails anyway, and signalling socat first would have hurt for nothing.
+    // Another user's socat counts as such a program.
     return !processes.empty() && std::all_of(processes.begin(), processes.end(),
-                                             [](const auto& process) { return process.isSocat(); });
+                                             [this](const auto& process) { return isOwnForwarder(process); });
 }
 
 void SocatManager::waitForPortRelease(const std::string& host, std::int64_t port)
@@ -152,7 +167,7 @@ void SocatManager::waitForPortRelease(const std::string& host, std::int64_t port
     for (int attempt = 0; attempt < portReleaseAttempts; ++attempt) {
         bool listening = true;
         try {
-            listening = portChecker_->isListening(host, port);
+            listening = isListening(host, port);
         } catch (...) {
             // A failed test counts as "still busy"; the caller tests once more itself.
         }
@@ -178,7 +193,9 @@ std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, s
     if (listenerProbe_ && processTerminator_) {
         std::vector<ListenerProcess> socats;
         for (auto& process : listenerProbe_->processes(host, port)) {
-            if (process.isSocat()) {
+            // Run as root the probe sees every user's sockets: another user's process is
+            // skipped, neither signalled nor an error, so that every one of ours still is.
+            if (isOwnForwarder(process)) {
                 socats.push_back(std::move(process));
             }
         }

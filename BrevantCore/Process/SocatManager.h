@@ -21,8 +21,9 @@
 namespace BrevantCore {
 
 // Starts, stops and inspects the forwarder. It owns at most one forwarder it launched itself
-// (the tracked process), recognises socat processes on the listen port that were started
-// elsewhere and stops them by pid, and refuses to touch any other program on the port.
+// (the tracked process), recognises socat processes of our own user on the listen port that
+// were started elsewhere and stops them by pid, and refuses to touch any other program on
+// the port, another user's socat included.
 // Not safe for concurrent use: the service controller calls it from one context only.
 // Every operation blocks (lsof runs, connect tests of up to a second, pauses while a port
 // is being released).
@@ -79,6 +80,11 @@ public:
 
 private:
     bool hasRunningTrackedProcess() const;
+    // The connect test of the listen address as socat binds it (ListenEndpoint::connectHost).
+    bool isListening(const std::string& host, std::int64_t port);
+    // A socat process of our own user: the only kind adopted as a foreign forwarder,
+    // cleared from the port or signalled by pid.
+    bool isOwnForwarder(const ListenerProcess& process) const;
     bool canTerminateExistingSocat(const std::string& host, std::int64_t port);
     void waitForPortRelease(const std::string& host, std::int64_t port);
     std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port,

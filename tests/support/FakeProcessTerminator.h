@@ -4,13 +4,15 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <system_error>
 #include <vector>
 
 namespace BrevantTest {
 
 // Records the pids it is asked to terminate; a pid listed in `refusals` raises
-// std::system_error with that errno instead (after being recorded).
+// std::system_error with that errno instead (after being recorded). Every pid is our own
+// user's but those listed in `otherUsers`.
 class FakeProcessTerminator : public BrevantCore::ProcessTerminating {
 public:
     void terminate(std::int32_t processIdentifier) override
@@ -21,7 +23,13 @@ public:
         }
     }
 
+    bool isOwnProcess(std::int32_t processIdentifier) override
+    {
+        return otherUsers.count(processIdentifier) == 0;
+    }
+
     std::map<std::int32_t, int> refusals;
+    std::set<std::int32_t> otherUsers;
     std::vector<std::int32_t> calls;
 };
 

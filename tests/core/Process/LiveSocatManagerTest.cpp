@@ -285,6 +285,38 @@ TEST_F(LiveSocatManager, ForwardsOverIPv6)
     expectEcho("::1", port6, "from ::1 to ::1");
 }
 
+// Another forwarder of the same user on the same port, on the other loopback address: it is
+// not ours to report, adopt, clear or stop, and ours starts beside it.
+TEST_F(LiveSocatManager, ASocatOnTheOtherLoopbackAddressIsNotOurs)
+{
+    if (!LoopbackAddress::isAvailable(Family::ipv6)) {
+        GTEST_SKIP() << "no IPv6 loopback";
+    }
+    const TargetEndpoint target(echo.host(), echo.port());
+    struct Case {
+        std::string ours;
+        std::string other;
+        std::string connectTo;
+    };
+    for (const Case& c : {Case{"localhost", "::1", "127.0.0.1"}, Case{"::1", "127.0.0.1", "::1"}}) {
+        SCOPED_TRACE(c.ours + " beside " + c.other);
+        const auto port = LoopbackAddress::unusedPort(Family::ipv6);
+        usedPorts.emplace_back(c.other, port);
+        foreign.push_back(PosixSocatProcessLauncher().launch(SocatCommand(socat, c.other, port, target)));
+        const auto other = foreign.back();
+        ASSERT_TRUE(listening(c.other, port));
+
+        EXPECT_EQ(manager->runtimeStatus(c.ours, port), SocatRuntimeStatus::notListening());
+        const auto pid = manager->start(configOn(c.ours, port), target);
+        ASSERT_TRUE(listening(c.connectTo, port));
+        expectEcho(c.connectTo, port, "ours");
+        EXPECT_EQ(manager->stopProcesses(c.ours, port), std::vector<std::int32_t>{pid});
+        EXPECT_TRUE(waitUntil([&] { return !SystemTools::isProcessAlive(pid); }));
+        EXPECT_TRUE(other->isRunning()) << "the other forwarder was stopped";
+        expectEcho(c.other, port, "still the other's");
+    }
+}
+
 TEST(LsofListenerProbe, MissingToolNamesThePath)
 {
     const LsofListenerProbe probe("/nonexistent/lsof");

@@ -1,16 +1,20 @@
-// Quorel run as root sees, through lsof, the forwarders of every user. It must stop only its
-// own user's: kill() as root would reach anybody's process, so the owner is checked first.
+// Quorel run as root sees, through lsof, the forwarders and clients of every user. It must
+// adopt, clear and stop only its own user's: kill() as root would reach anybody's process,
+// so the owner is checked first.
 
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Process/SocatManagerError.h"
 
 #include "support/LoopbackAddress.h"
 #include "support/SystemTools.h"
+#include "support/TcpEchoServer.h"
 #include "support/WaitUntil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -107,9 +111,10 @@ TEST(PosixProcessTerminatorOwner, OwnProcessIsStillTerminated)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
-// The whole way: lsof names another user's socat on the listen port; stopping and starting
-// refuse to touch it and say why.
-TEST(PosixProcessTerminatorOwner, AnotherUsersSocatOnThePortSurvivesStopAndStart)
+// The whole way, as root: lsof names another user's socat on the listen port. It is an
+// unknown occupant, never a forwarder of ours: not reported as one, not adopted, not cleared
+// and not signalled, and the stop is no error for it.
+TEST(PosixProcessTerminatorOwner, AnotherUsersSocatOnThePortIsAnUnknownOccupant)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can see and signal other users' forwarders";
@@ -128,20 +133,66 @@ TEST(PosixProcessTerminatorOwner, AnotherUsersSocatOnThePortSurvivesStopAndStart
                          std::make_shared<PosixSocatProcessLauncher>(),
                          std::make_shared<LsofListenerProbe>(*SystemTools::lsof()),
                          std::make_shared<PosixProcessTerminator>());
-    EXPECT_EQ(manager.runtimeStatus("127.0.0.1", port), SocatRuntimeStatus::externalSocat(socat.pid()));
+    EXPECT_EQ(manager.runtimeStatus("127.0.0.1", port),
+              SocatRuntimeStatus::occupiedByUnknownProcess("socat", socat.pid()));
     try {
         manager.stopProcesses("127.0.0.1", port);
-        ADD_FAILURE() << "another user's socat was stopped";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code().value(), EPERM);
-        EXPECT_NE(std::string(error.what()).find("belongs to user 65534"), std::string::npos) << error.what();
+        ADD_FAILURE() << "another user's socat counted as stopped";
+    } catch (const SocatManagerError& error) {
+        EXPECT_EQ(error, SocatManagerError::noTrackedProcess());
     }
     auto config = ForwarderConfig::defaults();
     config.listenPort = port;
-    EXPECT_THROW(manager.start(config, TargetEndpoint("127.0.0.1", 9)), std::system_error);
+    try {
+        manager.start(config, TargetEndpoint("127.0.0.1", 9));
+        ADD_FAILURE() << "started over another user's socat";
+    } catch (const SocatManagerError& error) {
+        EXPECT_EQ(error, SocatManagerError::portOccupiedByUnknownProcess("127.0.0.1", port));
+    }
     EXPECT_EQ(manager.trackedProcessIdentifier(), std::nullopt);
     EXPECT_TRUE(SystemTools::isProcessAlive(socat.pid()));
     EXPECT_TRUE(checker.isListening("127.0.0.1", port));
+}
+
+// As root, another user's socat connected to our forwarder: the stop goes through, signals
+// our listener and the child it forked to serve that user, and nothing of the other user's.
+TEST(PosixProcessTerminatorOwner, AnotherUsersClientNeitherBreaksTheStopNorKeepsOurChildAlive)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root sees other users' sockets";
+    }
+    if (!SystemTools::socat() || !SystemTools::lsof()) {
+        GTEST_SKIP() << "needs socat and lsof";
+    }
+    BrevantTest::TcpEchoServer echo;
+    const auto port = BrevantTest::LoopbackAddress::unusedPort();
+    auto probe = std::make_shared<LsofListenerProbe>(*SystemTools::lsof());
+    SocatManager manager(*SystemTools::socat(), std::make_shared<NetworkPortChecker>(),
+                         std::make_shared<PosixSocatProcessLauncher>(), probe,
+                         std::make_shared<PosixProcessTerminator>());
+    auto config = ForwarderConfig::defaults();
+    config.listenPort = port;
+    const auto listener = manager.start(config, TargetEndpoint(echo.host(), echo.port()));
+    NetworkPortChecker checker;
+    ASSERT_TRUE(BrevantTest::waitUntil([&] { return checker.isListening("127.0.0.1", port); }));
+
+    ProcessOfNobody client(
+        {SystemTools::socat()->string(), "-u", "TCP:127.0.0.1:" + std::to_string(port), "OPEN:/dev/null"});
+    std::int32_t child = 0;
+    ASSERT_TRUE(BrevantTest::waitUntil([&] {
+        for (const auto& process : probe->processes("127.0.0.1", port)) {
+            if (process.processIdentifier != listener) {
+                child = process.processIdentifier;
+            }
+        }
+        return child != 0;
+    })) << "the forwarder forked no child for the other user's connection";
+
+    const auto stopped = manager.stopProcesses("127.0.0.1", port);
+    EXPECT_EQ(stopped, (std::vector<std::int32_t>{std::min(listener, child), std::max(listener, child)}));
+    EXPECT_TRUE(BrevantTest::waitUntil([&] {
+        return !SystemTools::isProcessAlive(listener) && !SystemTools::isProcessAlive(child);
+    })) << "our forwarder outlived the stop";
 }
 
 } // namespace

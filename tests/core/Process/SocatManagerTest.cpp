@@ -403,6 +403,40 @@ TEST_F(Stop, SignalsTrackedForwarderOnceAndChildrenByPid)
     EXPECT_EQ(manager.trackedProcessIdentifier(), std::nullopt);
 }
 
+// Run as root the probe lists every user's processes. Another user's are skipped (neither
+// signalled nor an error), so that every one of ours still is, and another user's socat is
+// an unknown occupant: never reported as a forwarder, adopted or cleared.
+TEST_F(Stop, AnotherUsersProcessesAreSkippedAndEveryOneOfOursSignalled)
+{
+    auto manager = makeManager();
+    auto tracked = startTracked(manager);
+    terminator->otherUsers = {900, 901};
+    // What the real terminator would answer, had it been asked.
+    terminator->refusals = {{900, EPERM}, {901, EPERM}};
+    probe->processesAnswer = {
+        {"socat", 900}, {"socat", 4000}, {"socat", 5002}, {"socat", 901}, {"socat", 5003}};
+    EXPECT_EQ(manager.stopProcesses(host, port), (std::vector<std::int32_t>{4000, 5002, 5003}));
+    EXPECT_EQ(tracked->terminateCalls, 1);
+    EXPECT_EQ(terminator->calls, (std::vector<std::int32_t>{5002, 5003}));
+
+    // With only the other user's socat left, nothing is stopped and nothing fails.
+    probe->processesAnswer = {{"socat", 900}};
+    expectNoTrackedProcess([&] { manager.stopProcesses(host, port); });
+    EXPECT_EQ(terminator->calls.size(), 2u);
+
+    probe->listenerAnswer = ListenerProcess{"socat", 900};
+    EXPECT_EQ(manager.runtimeStatus(host, port), SocatRuntimeStatus::occupiedByUnknownProcess("socat", 900));
+    checker->defaultAnswer = true;
+    try {
+        manager.start(configFor(host, port), target);
+        ADD_FAILURE() << "started over another user's socat";
+    } catch (const SocatManagerError& error) {
+        EXPECT_EQ(error, SocatManagerError::portOccupiedByUnknownProcess(host, port));
+    }
+    EXPECT_EQ(terminator->calls.size(), 2u);
+    EXPECT_EQ(launcher->commands.size(), 1u);
+}
+
 TEST_F(Stop, ExitedTrackedProcessStillCountsAndIsTerminated)
 {
     auto manager = makeManager();
