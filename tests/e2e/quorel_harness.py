@@ -240,14 +240,15 @@ class QuorelProcess:
         self._output.seek(0)
         return self._output.read().decode(errors="replace")
 
-    def terminate(self, timeout=15.0):
+    def terminate(self, timeout=15.0, signal_number=signal.SIGTERM):
+        """Asks quorel to quit with the signal (SIGTERM unless told) and returns its exit status."""
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(signal_number)
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.kill()
-            raise AssertionError("quorel did not end within %ss of SIGTERM" % timeout)
+            raise AssertionError("quorel did not end within %ss of %s" % (timeout, signal.Signals(signal_number).name))
 
     def close(self):
         self.kill()

@@ -198,16 +198,21 @@ class PortOccupants(QuorelScenario):
 
 
 class Shell(QuorelScenario):
-    def test_sigterm_stops_the_forwarder(self):
+    def test_each_quit_signal_stops_the_forwarder(self):
         target = self.target("A")
         self.discovery.redirect_to("127.0.0.1", target.port)
         self.configure(autoStart=True)
-        app = self.launch()
-        exchange_when_ready(self.port, expect=b"A:")
-        (pid, _), = socat_processes(self.port)
-        self.assertEqual(app.terminate(), 0, self.describe(app))
-        self.assertEqual(socat_processes(self.port), [])
-        self.assertTrue(any(m.startswith(f"socat stopped [PID={pid}") for m in self.home.log_messages()))
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                lines_before = len(self.home.log_messages())
+                app = self.launch()
+                exchange_when_ready(self.port, expect=b"A:")
+                (pid, _), = socat_processes(self.port)
+                self.assertEqual(app.terminate(signal_number=signal_number), 0, self.describe(app))
+                self.assertEqual(socat_processes(self.port), [])
+                self.assertFalse(_accepts(self.port), "the listen port is closed once quorel has quit")
+                messages = self.home.log_messages()[lines_before:]
+                self.assertTrue(any(m.startswith(f"socat stopped [PID={pid}") for m in messages), messages)
 
     def test_a_second_launch_hands_over_to_the_first(self):
         first = self.launch()
