@@ -79,8 +79,13 @@ std::optional<ServiceErrorKind> classifyFailure(const std::exception_ptr& failur
     } catch (const HttpClientError& error) {
         return kindOfHttpFailure(error.code());
     } catch (const SocatManagerError& error) {
-        if (error.kind() == SocatManagerError::Case::portOccupiedByUnknownProcess) {
+        switch (error.kind()) {
+        case SocatManagerError::Case::portOccupiedByUnknownProcess:
             return ServiceErrorKind::portOccupied;
+        case SocatManagerError::Case::processExitedAtStart:
+            return ServiceErrorKind::socatExitedAtOnce;
+        default:
+            break;
         }
     } catch (const ForwarderConfig::ValidationError&) {
         return ServiceErrorKind::invalidListenPort;

@@ -65,6 +65,10 @@ TEST(ServiceErrorKind, ClassifiesEachFailureByTypeAndStep)
          std::make_exception_ptr(
              BrevantCore::SocatManagerError::portOccupiedByUnknownProcess("127.0.0.1", 18082)),
          FailureStep::forwarderStart, ServiceErrorKind::portOccupied},
+        {"socat ended at once",
+         std::make_exception_ptr(BrevantCore::SocatManagerError::processExitedAtStart(
+             "status 1", "E bind(5, {AF=2 127.0.0.1:18082}, 16): Address already in use")),
+         FailureStep::forwarderStart, ServiceErrorKind::socatExitedAtOnce},
         {"socat missing", systemError(ENOENT, "cannot launch /usr/bin/socat"), FailureStep::forwarderStart,
          ServiceErrorKind::socatMissing},
         {"socat not executable", systemError(EACCES, "cannot launch /usr/bin/socat"),
