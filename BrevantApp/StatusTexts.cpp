@@ -2,6 +2,7 @@
 
 #include "BrevantApp/ErrorExplanations.h"
 #include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/StatusPresentation.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -70,6 +71,29 @@ QString StatusTexts::errorExplanation(const BrevantCore::ServiceSnapshot& snapsh
         return {};
     }
     return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
+}
+
+QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
+                                 const BrevantCore::ServiceSnapshot& snapshot)
+{
+    QString text = QStringLiteral("Quorel：") + StatusPresentation::menuTitle(shownStatus) +
+                   QLatin1Char('\n') + DisplayTexts::listenAddressText(snapshot.config) +
+                   QStringLiteral(" -> ") + DisplayTexts::targetText(snapshot.currentTarget);
+    QString cause;
+    if (shownStatus == BrevantCore::ServiceStatus::failed && snapshot.lastError) {
+        cause = QStringLiteral("原因：") + errorExplanation(snapshot);
+    } else if (snapshot.lookupFallback && snapshot.currentTarget) {
+        cause = QStringLiteral("动态地址接口不可用，正在使用缓存目标");
+    }
+    if (!cause.isEmpty()) {
+        // One line: a description of the platform's may run long or span lines.
+        cause = cause.simplified();
+        if (cause.size() > toolTipCauseLength) {
+            cause = cause.left(toolTipCauseLength - 1) + QStringLiteral("…");
+        }
+        text += QLatin1Char('\n') + cause;
+    }
+    return text;
 }
 
 QString StatusTexts::checkTimeText(std::chrono::system_clock::time_point time)

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "BrevantApp/AppLocations.h"
+#include "BrevantApp/ForwarderExecutable.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -151,6 +152,40 @@ private slots:
                  QString::fromStdString(locations.logFile.parent_path().string()));
         QCOMPARE(QString::fromStdString(locations.autostartDirectory.string()), expand(autostart));
         QVERIFY(locations.lsofExecutable == "/usr/sbin/lsof" || locations.lsofExecutable == "/usr/bin/lsof");
+    }
+
+    // What the status page says about the socat in use, looked at as it is now.
+    void forwarderExecutableText()
+    {
+        QTemporaryDir folder;
+        const fs::path root = folder.path().toStdString();
+        const fs::path bundled = root / "share" / "brevant" / "bin" / "socat";
+        const fs::path system = root / "usr" / "bin" / "socat";
+        const fs::path plainFile = root / "usr" / "bin" / "notes";
+        writeFile(bundled, fs::perms::owner_all);
+        writeFile(system, fs::perms::owner_all);
+        writeFile(plainFile, fs::perms::owner_read | fs::perms::owner_write);
+        const QString systemPath = QString::fromStdString(system.string());
+
+        const auto text = [&](const fs::path& executable) {
+            return BrevantApp::ForwarderExecutable::check(executable, bundled).text();
+        };
+        QCOMPARE(text(bundled), QStringLiteral("已内置"));
+        QCOMPARE(text(system), QStringLiteral("系统 socat：") + systemPath);
+        QCOMPARE(text(plainFile),
+                 QStringLiteral("socat 无法执行：") + QString::fromStdString(plainFile.string()));
+        QCOMPARE(text(root / "usr" / "bin"), QStringLiteral("socat 无法执行：") +
+                                                 QString::fromStdString((root / "usr" / "bin").string()));
+        QCOMPARE(text(root / "nowhere" / "socat"), QStringLiteral("未找到 socat，请安装 socat 软件包"));
+        QCOMPARE(text({}), QStringLiteral("未找到 socat，请安装 socat 软件包"));
+
+        // Removed while Quorel runs: the next look says so.
+        fs::remove(system);
+        QCOMPARE(text(system), QStringLiteral("未找到 socat，请安装 socat 软件包"));
+        // No bundled copy at all: an installed socat is still the system's.
+        writeFile(system, fs::perms::owner_all);
+        QCOMPARE(BrevantApp::ForwarderExecutable::check(system, {}).text(),
+                 QStringLiteral("系统 socat：") + systemPath);
     }
 };
 

@@ -7,9 +7,14 @@
 #include <QRegularExpression>
 
 using BrevantApp::StatusTexts;
+using BrevantCore::ServiceErrorKind;
+using BrevantCore::ServiceSnapshot;
+using BrevantCore::ServiceStatus;
 using BrevantCore::SocatRuntimeStatus;
+using BrevantCore::TargetEndpoint;
 
 Q_DECLARE_METATYPE(SocatRuntimeStatus)
+Q_DECLARE_METATYPE(ServiceSnapshot)
 
 // The runtime status texts, the check time format and the real monitor timer.
 class StatusTextsTest : public QObject {
@@ -81,6 +86,85 @@ private slots:
                            [&] { ++fired; });
         QTest::qWait(50);
         QCOMPARE(fired, 0);
+    }
+
+    void trayToolTip_data()
+    {
+        QTest::addColumn<ServiceStatus>("status");
+        QTest::addColumn<ServiceSnapshot>("snapshot");
+        QTest::addColumn<QString>("text");
+
+        ServiceSnapshot plain;
+        plain.currentTarget = TargetEndpoint("10.0.0.5", 3260);
+        const QString route = QStringLiteral("\n127.0.0.1:18082 -> 10.0.0.5:3260");
+        QTest::newRow("stopped") << ServiceStatus::stopped << plain << "Quorel：已停止" + route;
+        QTest::newRow("starting") << ServiceStatus::starting << plain << "Quorel：启动中" + route;
+        QTest::newRow("running") << ServiceStatus::running << plain << "Quorel：运行中" + route;
+        QTest::newRow("stopping") << ServiceStatus::stopping << plain << "Quorel：停止中" + route;
+        QTest::newRow("checking") << ServiceStatus::checking << plain << "Quorel：检查中" + route;
+
+        ServiceSnapshot unresolved;
+        QTest::newRow("no target yet") << ServiceStatus::stopped << unresolved
+                                       << QStringLiteral("Quorel：已停止\n127.0.0.1:18082 -> 尚未解析");
+
+        ServiceSnapshot failed = plain;
+        failed.status = ServiceStatus::failed;
+        failed.lastError = "portOccupiedByUnknownProcess(host: \"127.0.0.1\", port: 18082)";
+        failed.lastErrorKind = ServiceErrorKind::portOccupied;
+        QTest::newRow("failed, explained")
+            << ServiceStatus::failed << failed
+            << "Quorel：异常" + route + "\n原因：本地监听端口已被其他程序占用，请关闭该程序或更换端口。";
+        // An earlier error does not show while an operation is under way.
+        QTest::newRow("failed snapshot, starting again")
+            << ServiceStatus::starting << failed << "Quorel：启动中" + route;
+
+        ServiceSnapshot unknown = failed;
+        unknown.lastError = "Cannot read /home/user/.config/Brevant/config.json:\n Input/output error and a "
+                            "great deal more that would never fit";
+        unknown.lastErrorKind.reset();
+        QTest::newRow("failed, unknown kind: the description, on one short line")
+            << ServiceStatus::failed << unknown
+            << "Quorel：异常" + route + "\n原因：Cannot read /home/user/.config/Brevant/config.json: Inpu…";
+
+        ServiceSnapshot degraded = plain;
+        degraded.status = ServiceStatus::running;
+        degraded.lookupFallback =
+            BrevantCore::TargetLookupFallback{"missingLocation", ServiceErrorKind::missingLocation};
+        QTest::newRow("running on the cached target")
+            << ServiceStatus::running << degraded
+            << "Quorel：运行中" + route + "\n动态地址接口不可用，正在使用缓存目标";
+    }
+    void trayToolTip()
+    {
+        QFETCH(ServiceStatus, status);
+        QFETCH(ServiceSnapshot, snapshot);
+        QFETCH(QString, text);
+        QCOMPARE(StatusTexts::trayToolTip(status, snapshot), text);
+    }
+
+    void fallbackTextNamesTheCachedTargetAndTheLastSuccess()
+    {
+        const QDateTime checked(QDate(2026, 12, 18), QTime(14, 5, 9), Qt::LocalTime);
+        const auto at = [](const QDateTime& time) {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
+        };
+        ServiceSnapshot snapshot;
+        snapshot.currentTarget = TargetEndpoint("10.0.0.5", 3260);
+        QCOMPARE(StatusTexts::fallbackText(snapshot, at(checked)), QString());
+
+        snapshot.lookupFallback =
+            BrevantCore::TargetLookupFallback{"timed out", ServiceErrorKind::discoveryTimedOut};
+        QCOMPARE(
+            StatusTexts::fallbackText(snapshot, at(checked)),
+            QStringLiteral(
+                "动态地址接口不可用，正在使用缓存目标 10.0.0.5:3260（上次成功获取：本次运行尚未成功获取）"));
+        snapshot.lastSuccessfulLookupAt = at(checked);
+        QCOMPARE(
+            StatusTexts::fallbackText(snapshot, at(checked.addSecs(3600))),
+            QStringLiteral("动态地址接口不可用，正在使用缓存目标 10.0.0.5:3260（上次成功获取：14:05:09）"));
+        // A day or more ago: the date too, or the time alone would mislead.
+        QCOMPARE(StatusTexts::lookupTimeText(at(checked), at(checked.addDays(2))),
+                 QStringLiteral("2026-12-18 14:05:09"));
     }
 };
 
