@@ -489,23 +489,55 @@ void AppViewModel::syncAutoStartStatus()
 
 // MARK: service actions
 
-void AppViewModel::runAction(ControllerQueue::Operation operation)
+void AppViewModel::runAction(ControllerQueue::Operation operation, ActionDone done)
 {
-    queue_->run(this, std::move(operation), [this](const ServiceSnapshot& snapshot) {
+    queue_->run(this, std::move(operation), [this, done = std::move(done)](const ServiceSnapshot& snapshot) {
         apply(snapshot);
         refreshLogs();
+        if (done) {
+            done(snapshot);
+        }
     });
 }
 
-void AppViewModel::runActionAfterPendingSave(ControllerQueue::Operation operation)
+void AppViewModel::runActionAfterPendingSave(ControllerQueue::Operation operation, ActionDone done)
 {
-    savePendingSettingsBeforeAction([this, operation = std::move(operation)](bool mayRun) {
-        if (mayRun) {
-            runAction(operation);
-        } else {
+    savePendingSettingsBeforeAction(
+        [this, operation = std::move(operation), done = std::move(done)](bool mayRun) mutable {
+            if (mayRun) {
+                runAction(operation, std::move(done));
+                return;
+            }
             refreshLogs();
-        }
-    });
+            if (done) {
+                done(std::nullopt);
+            }
+        });
+}
+
+void AppViewModel::runServiceAction(ServiceAction action, ActionDone done)
+{
+    switch (action) {
+    case ServiceAction::start:
+        runActionAfterPendingSave([](ServiceController& controller) { return controller.start(); },
+                                  std::move(done));
+        break;
+    case ServiceAction::restart:
+        runActionAfterPendingSave([](ServiceController& controller) { return controller.restart(); },
+                                  std::move(done));
+        break;
+    case ServiceAction::check:
+        runActionAfterPendingSave([](ServiceController& controller) { return controller.checkNow(); },
+                                  std::move(done));
+        break;
+    case ServiceAction::stop:
+        runAction([](ServiceController& controller) { return controller.stop(); }, std::move(done));
+        break;
+    case ServiceAction::refresh:
+        runAction([](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
+                  std::move(done));
+        break;
+    }
 }
 
 void AppViewModel::startService()

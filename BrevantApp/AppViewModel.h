@@ -104,6 +104,13 @@ public:
     void setEditingSettings(bool editing);
     void setLogPreview(const QString& text);
 
+    // The service actions as the control commands run them: the same as the buttons
+    // (pending settings saved first), with the snapshot applied handed to done; nothing
+    // when the action did not run (the unsaved settings are not valid).
+    enum class ServiceAction { start, stop, restart, check, refresh };
+    using ActionDone = std::function<void(const std::optional<BrevantCore::ServiceSnapshot>&)>;
+    void runServiceAction(ServiceAction action, ActionDone done);
+
 public slots:
     // Settings.
     void saveSettings();
@@ -159,8 +166,8 @@ private:
                     std::function<void(const BrevantCore::ServiceSnapshot&)> then);
     void savePendingSettingsBeforeAction(std::function<void(bool)> then);
     void syncAutoStartStatus();
-    void runActionAfterPendingSave(ControllerQueue::Operation operation);
-    void runAction(ControllerQueue::Operation operation);
+    void runActionAfterPendingSave(ControllerQueue::Operation operation, ActionDone done = {});
+    void runAction(ControllerQueue::Operation operation, ActionDone done = {});
 
     void setSettingsFeedback(const QString& text, bool isError);
     void setServiceStatus(BrevantCore::ServiceStatus status);

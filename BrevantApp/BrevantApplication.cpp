@@ -1,6 +1,7 @@
 #include "BrevantApp/BrevantApplication.h"
 
 #include "BrevantApp/AppWindowPresenter.h"
+#include "BrevantApp/InstanceCommands.h"
 #include "BrevantApp/MainWindow.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/TrayHostWatcher.h"
@@ -11,6 +12,11 @@
 namespace BrevantApp {
 
 BrevantApplication::BrevantApplication(SingleInstance* instance, QObject* parent)
+    : BrevantApplication(instance, Options{}, parent)
+{
+}
+
+BrevantApplication::BrevantApplication(SingleInstance* instance, Options options, QObject* parent)
     : QObject(parent), signalWatcher_(std::make_unique<UnixSignalWatcher>(
                            std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP})),
       viewModel_(std::make_unique<AppViewModel>())
@@ -18,24 +24,45 @@ BrevantApplication::BrevantApplication(SingleInstance* instance, QObject* parent
     connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, viewModel_.get(),
             &AppViewModel::quitApplication);
 
-    window_ = std::make_unique<MainWindow>(*viewModel_);
     menuBar_ = std::make_unique<MenuBarView>(
         *viewModel_, [this] { showMainWindow(); }, [this] { viewModel_->quitApplication(); });
     trayHostWatcher_ = std::make_unique<TrayHostWatcher>();
     connect(trayHostWatcher_.get(), &TrayHostWatcher::trayHostAvailable, menuBar_.get(), &MenuBarView::show);
-    trayHostWatcher_->start();
+    connect(trayHostWatcher_.get(), &TrayHostWatcher::trayHostAvailable, &trayHostGrace_, &QTimer::stop);
 
     if (instance) {
         connect(instance, &SingleInstance::activationRequested, this, &BrevantApplication::showMainWindow);
+        commands_ = std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(*viewModel_));
+        instance->setCommandHandler(commands_->handler());
     }
-    window_->show();
+
+    // Never unreachable: hidden with no tray to show the icon in, the window comes up after
+    // all, once a tray host starting at the same login has had its chance.
+    trayHostGrace_.setSingleShot(true);
+    trayHostGrace_.setInterval(options.trayHostGrace);
+    connect(&trayHostGrace_, &QTimer::timeout, this, [this] { mainWindow().show(); });
+    if (options.hidden) {
+        trayHostGrace_.start();
+    }
+    trayHostWatcher_->start();
+    if (!options.hidden) {
+        mainWindow().show();
+    }
 }
 
 BrevantApplication::~BrevantApplication() = default;
 
+MainWindow& BrevantApplication::mainWindow()
+{
+    if (!window_) {
+        window_ = std::make_unique<MainWindow>(*viewModel_);
+    }
+    return *window_;
+}
+
 void BrevantApplication::showMainWindow(const QString& activationToken)
 {
-    AppWindowPresenter::showMainWindow([this] { window_->show(); }, activationToken);
+    AppWindowPresenter::showMainWindow([this] { mainWindow().show(); }, activationToken);
 }
 
 } // namespace BrevantApp

@@ -1,65 +1,78 @@
 #include "BrevantApp/SingleInstance.h"
 
+#include "BrevantApp/ControlClient.h"
+#include "BrevantApp/UserRuntimeDirectory.h"
+#include "BrevantCore/Support/AtomicFileWriter.h"
+
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
 #include <QThread>
-#include <QVariant>
-#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BrevantApp {
 
 namespace {
 
-const QByteArray showRequest = QByteArrayLiteral("show\n");
-// Sent before the show request when the launcher gave this launch an activation token, so
-// that a Wayland compositor lets the running instance raise its window. An instance that
-// does not know the line ignores it and still shows.
-const QByteArray tokenPrefix = QByteArrayLiteral("activation-token ");
-// Tokens are short opaque words; anything longer or with odd bytes is not one.
-constexpr qsizetype maximumTokenLength = 512;
-// A request line is at most the token line; a peer that sends more is dropped.
-constexpr qsizetype maximumLineLength = 600;
-
-bool isTokenText(const QByteArray& token)
-{
-    if (token.isEmpty() || token.size() > maximumTokenLength) {
-        return false;
-    }
-    return std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7f; });
-}
+const QString showCommand = QStringLiteral("show");
+// A path, not a document: anything longer is not a record of ours.
+constexpr qint64 maxRecordBytes = 4096;
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& directory, QObject* parent)
-    : QObject(parent), directory_(directory)
+SingleInstance::SingleInstance(const QString& lockFolder, const QString& socketFolder, QObject* parent)
+    : QObject(parent), lockFolder_(lockFolder),
+      socketFolder_(socketFolder.isEmpty() ? lockFolder : socketFolder)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
-    // The socket file goes before the lock, so a launch that wins the lock next never
-    // meets a listener on its way out.
+    // The record and the socket go before the lock, so a launch that wins the lock next
+    // never meets a listener on its way out.
+    if (server_) {
+        QFile::remove(recordPath());
+    }
     server_.reset();
     lock_.reset();
 }
 
 QString SingleInstance::lockFilePath() const
 {
-    return directory_ + QStringLiteral("/quorel.lock");
+    return lockFolder_ + QStringLiteral("/quorel.lock");
+}
+
+QString SingleInstance::recordPath() const
+{
+    return lockFolder_ + QLatin1Char('/') + recordFileName();
 }
 
 QString SingleInstance::serverPath() const
 {
-    return directory_ + QStringLiteral("/quorel.socket");
+    // Named after the process: two configurations may share one runtime folder.
+    return socketFolder_ + QStringLiteral("/quorel-%1.socket").arg(QCoreApplication::applicationPid());
 }
 
-SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTimeout)
+QString SingleInstance::recordedSocketPath(const QString& lockFolder)
 {
-    if (directory_.isEmpty()) {
-        qWarning("No private runtime folder for the instance lock; running without it");
-        return Outcome::unguarded;
+    QFile record(lockFolder + QLatin1Char('/') + recordFileName());
+    if (!record.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString path = QFile::decodeName(record.read(maxRecordBytes).trimmed());
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
+}
+
+SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTimeout, bool askToShow)
+{
+    if (!UserRuntimeDirectory::isPrivateFolder(lockFolder_, true)) {
+        failureText_ = QStringLiteral("%1 must be a folder of yours that nobody else may write to; "
+                                      "without it Quorel cannot make sure it runs only once")
+                           .arg(lockFolder_);
+        return Outcome::noSafeLock;
     }
     lock_ = std::make_unique<QLockFile>(lockFilePath());
     // Never stale by age: an instance may hold its lock for weeks. A lock whose process
@@ -73,16 +86,33 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
             return Outcome::primary;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
-            qWarning("Cannot create the instance lock %s; running without it", qPrintable(lockFilePath()));
+            failureText_ = QStringLiteral("cannot create the instance lock %1").arg(lockFilePath());
             lock_.reset();
-            return Outcome::unguarded;
+            return Outcome::noSafeLock;
+        }
+        if (!askToShow) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            lock_->getLockInfo(&pid, &host, &application);
+            failureText_ = QStringLiteral("Quorel is already running (pid %1)").arg(pid);
+            lock_.reset();
+            return Outcome::alreadyRunning;
         }
         // The holder may still be between taking the lock and listening, or may have just
         // ended: ask again, or take the lock once it is free.
-        if (askRunningInstance(std::chrono::milliseconds(250))) {
+        switch (askRunningInstance(std::chrono::milliseconds(250))) {
+        case Answer::shown:
+            lock_.reset();
             return Outcome::handedOver;
+        case Answer::cannotShow:
+            lock_.reset();
+            return Outcome::alreadyRunning;
+        case Answer::none:
+            break;
         }
         if (deadline.hasExpired()) {
+            failureText_ = QStringLiteral("Quorel is already running but does not answer");
             lock_.reset();
             return Outcome::unreachable;
         }
@@ -90,64 +120,68 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
     }
 }
 
-bool SingleInstance::askRunningInstance(std::chrono::milliseconds timeout)
+SingleInstance::Answer SingleInstance::askRunningInstance(std::chrono::milliseconds timeout)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverPath());
-    if (!socket.waitForConnected(int(timeout.count()))) {
-        return false;
+    const QString socket = recordedSocketPath(lockFolder_);
+    if (socket.isEmpty()) {
+        return Answer::none;
     }
-    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
-    if (isTokenText(token)) {
-        socket.write(tokenPrefix + token + '\n');
+    const auto result = ControlClient::send(
+        socket, {showCommand, ControlProtocol::activationTokenFromEnvironment()}, timeout);
+    if (!result.reply) {
+        return Answer::none;
     }
-    socket.write(showRequest);
-    if (!socket.waitForBytesWritten(int(timeout.count()))) {
-        return false;
+    if (result.reply->error) {
+        failureText_ = QStringLiteral("Quorel is already running: %1").arg(*result.reply->error);
+        return Answer::cannotShow;
     }
-    socket.disconnectFromServer();
-    return true;
+    return Answer::shown;
 }
 
 void SingleInstance::listen()
 {
-    // Whatever is at the path is a leftover of an instance that no longer holds the lock.
-    QLocalServer::removeServer(serverPath());
-    server_ = std::make_unique<QLocalServer>();
-    // Owner-only socket inside an owner-only folder: no other user can ask us anything.
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
+    // A socket left by an instance that was killed: ours, since we hold the lock now.
+    const QString leftover = recordedSocketPath(lockFolder_);
+    struct stat info {};
+    if (!leftover.isEmpty() && leftover != serverPath() &&
+        ::lstat(QFile::encodeName(leftover).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+        info.st_uid == ::geteuid()) {
+        QFile::remove(leftover);
+    }
+    server_ = std::make_unique<ControlServer>(
+        [this](const ControlProtocol::Request& request, const ControlServer::Respond& respond) {
+            handle(request, respond);
+        });
     if (!server_->listen(serverPath())) {
         qWarning("Cannot listen on %s: %s; a later launch cannot reach this one", qPrintable(serverPath()),
                  qPrintable(server_->errorString()));
+        return;
+    }
+    try {
+        BrevantCore::AtomicFileWriter::write(QFile::encodeName(recordPath()).toStdString(),
+                                             QFile::encodeName(serverPath()).toStdString() + "\n", 0600);
+    } catch (const std::exception& error) {
+        qWarning("Cannot record the control socket in %s: %s", qPrintable(recordPath()), error.what());
     }
 }
 
-void SingleInstance::accept()
+void SingleInstance::handle(const ControlProtocol::Request& request, const ControlServer::Respond& respond)
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // The request may have arrived together with the connection.
-        readRequest(socket);
-    }
-}
-
-void SingleInstance::readRequest(QLocalSocket* socket)
-{
-    while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(maximumLineLength + 1);
-        if (line == showRequest) {
-            emit activationRequested(QString::fromLatin1(socket->property("activationToken").toByteArray()));
-        } else if (line.startsWith(tokenPrefix) && line.endsWith('\n')) {
-            const QByteArray token = line.mid(tokenPrefix.size()).chopped(1);
-            socket->setProperty("activationToken", isTokenText(token) ? token : QByteArray());
+    if (request.command == showCommand) {
+        if (!showsWindow_) {
+            respond({std::nullopt, QStringLiteral("Quorel runs as a headless service and has no window")},
+                    false);
+            return;
         }
+        emit activationRequested(request.activationToken);
+        respond({}, false);
+        return;
     }
-    // Nothing else is ever sent; a peer that keeps talking is dropped.
-    if (socket->bytesAvailable() > maximumLineLength) {
-        socket->abort();
+    if (!handler_) {
+        respond({std::nullopt, QStringLiteral("unknown command: %1").arg(request.command)}, false);
+        return;
     }
+    handler_(request, respond);
 }
 
 } // namespace BrevantApp

@@ -1,62 +1,88 @@
 #pragma once
 
+#include "BrevantApp/ControlServer.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
 
 namespace BrevantApp {
 
-// One Quorel per user. The first launch holds a lock file and listens on a local socket,
-// both in the user's private runtime folder; a later launch finds the lock taken, asks the
-// running instance through the socket to show its window, and ends. A lock or a socket
-// left behind by a killed instance is taken over: the lock records the holder's process,
-// and a lock whose process is gone counts as free.
+// One Quorel per user and configuration, whatever the environment says: the tray
+// application and the headless service alike take a lock file in the private config folder
+// (a folder only the user controls, shared by every launch that would share the config and
+// the log). The instance that holds it listens on the control socket and records the
+// socket's path next to the lock, so a later launch or `quorel COMMAND` finds it even with
+// another XDG_RUNTIME_DIR. A later desktop launch asks the running instance to show its
+// window and ends. A lock whose process is gone (a crash, SIGKILL) is taken over. Without a
+// private folder there is no guard, and then Quorel does not run rather than run unguarded.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
     enum class Outcome {
-        // This process is the instance: it holds the lock and listens for later launches.
+        // This process is the instance: it holds the lock and listens for commands.
         primary,
         // Another instance runs and has been asked to show its window.
         handedOver,
+        // Another instance runs and cannot show a window, or a headless launch met one.
+        alreadyRunning,
         // Another instance holds the lock but did not answer in time.
         unreachable,
-        // No private folder or no usable lock: run without the guard rather than not at all.
-        unguarded,
+        // The lock folder is not private or the lock cannot be made: no guard is possible.
+        noSafeLock,
     };
 
-    // An empty folder means there is no safe place for the lock.
-    explicit SingleInstance(const QString& directory, QObject* parent = nullptr);
+    // lockFolder: the private config folder (it must exist). socketFolder: the user's
+    // private runtime folder, or empty to keep the socket in lockFolder as well.
+    SingleInstance(const QString& lockFolder, const QString& socketFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Decides which of the outcomes holds. Call once, before anything else is built, so a
-    // second launch creates nothing but this.
-    Outcome claim(std::chrono::milliseconds answerTimeout = std::chrono::seconds(3));
+    // second launch creates nothing but this. With askToShow false (the headless service)
+    // a running instance is only reported, never asked for its window.
+    Outcome claim(std::chrono::milliseconds answerTimeout = std::chrono::seconds(3), bool askToShow = true);
+    // Why the last claim did not make this the instance, for the user.
+    QString failureText() const { return failureText_; }
+
+    // Answers the control commands other than show (which emits activationRequested).
+    void setCommandHandler(ControlServer::Handler handler) { handler_ = std::move(handler); }
+    // The headless service has no window: show is answered with an error.
+    void setShowsWindow(bool showsWindow) { showsWindow_ = showsWindow; }
 
     QString lockFilePath() const;
+    QString recordPath() const;
+    // The socket this instance listens on (once primary).
     QString serverPath() const;
+    ControlServer* server() const { return server_.get(); }
+
+    // The socket of the instance holding the lock in lockFolder, as it recorded it; empty
+    // when there is no record.
+    static QString recordedSocketPath(const QString& lockFolder);
+    static QString recordFileName() { return QStringLiteral("quorel.instance"); }
 
 signals:
-    // A later launch asked for the window. The token is the one its launcher gave it
-    // (XDG_ACTIVATION_TOKEN), empty when there was none; raising the window with it lets
-    // a Wayland compositor bring the window forward.
+    // A later launch or `quorel show` asked for the window. The token is the one its
+    // launcher gave it (XDG_ACTIVATION_TOKEN), empty when there was none; raising the window
+    // with it lets a Wayland compositor bring the window forward.
     void activationRequested(const QString& activationToken);
 
 private:
-    bool askRunningInstance(std::chrono::milliseconds timeout);
+    enum class Answer { shown, cannotShow, none };
+    Answer askRunningInstance(std::chrono::milliseconds timeout);
     void listen();
-    void accept();
-    void readRequest(QLocalSocket* socket);
+    void handle(const ControlProtocol::Request& request, const ControlServer::Respond& respond);
 
-    QString directory_;
+    QString lockFolder_;
+    QString socketFolder_;
+    QString failureText_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<ControlServer> server_;
+    ControlServer::Handler handler_;
+    bool showsWindow_ = true;
 };
 
 } // namespace BrevantApp

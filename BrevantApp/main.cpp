@@ -1,10 +1,82 @@
+#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/BrevantApplication.h"
+#include "BrevantApp/CommandLineOptions.h"
+#include "BrevantApp/ControlClient.h"
+#include "BrevantApp/HeadlessService.h"
+#include "BrevantApp/RemoteCommand.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/UserRuntimeDirectory.h"
+#include "BrevantCore/Support/PrivateDirectory.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <optional>
 
-int main(int argc, char** argv)
+namespace {
+
+using BrevantApp::CommandLineOptions;
+using BrevantApp::SingleInstance;
+
+void print(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+QString lockFolder()
+{
+    return QString::fromStdString(BrevantApp::AppLocations::current().configFile.parent_path().string());
+}
+
+// The instance lock for a run of the service. Nothing when this run must end; exitStatus
+// then says how.
+std::optional<int> claimInstance(SingleInstance& instance, bool headless)
+{
+    switch (instance.claim(std::chrono::seconds(3), !headless)) {
+    case SingleInstance::Outcome::primary:
+        return std::nullopt;
+    case SingleInstance::Outcome::handedOver:
+        return 0;
+    case SingleInstance::Outcome::alreadyRunning:
+    case SingleInstance::Outcome::unreachable:
+    case SingleInstance::Outcome::noSafeLock:
+        print(stderr,
+              QStringLiteral("quorel: %1; not starting a second service\n").arg(instance.failureText()));
+        return 1;
+    }
+    return 1;
+}
+
+// The private config folder, where the lock lives, before anything else is built.
+std::optional<int> ensureLockFolder(const QString& folder)
+{
+    try {
+        BrevantCore::PrivateDirectory::ensure(folder.toStdString());
+    } catch (const std::exception& error) {
+        print(stderr, QStringLiteral("quorel: %1\n").arg(QString::fromLocal8Bit(error.what())));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int runHeadless(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("Quorel");
+    const QString folder = lockFolder();
+    if (const auto status = ensureLockFolder(folder)) {
+        return *status;
+    }
+    SingleInstance instance(folder, BrevantApp::UserRuntimeDirectory::path());
+    if (const auto status = claimInstance(instance, true)) {
+        return *status;
+    }
+    BrevantApp::HeadlessService service(instance);
+    return QCoreApplication::exec();
+}
+
+int runDesktop(int argc, char** argv, bool hidden)
 {
     // Without any display (a server, an ssh session) the forwarder is still wanted; the
     // window then simply has nowhere to appear.
@@ -14,23 +86,55 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorel");
+    QApplication::setApplicationVersion(QStringLiteral(QUOREL_VERSION));
     QGuiApplication::setDesktopFileName("com.norvane.brevant");
     // Quorel lives on in the tray with its window closed; only quitting ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // Before the model exists: a second launch only hands over to the first and ends.
-    BrevantApp::SingleInstance instance(BrevantApp::UserRuntimeDirectory::path());
-    switch (instance.claim()) {
-    case BrevantApp::SingleInstance::Outcome::handedOver:
+    const QString folder = lockFolder();
+    if (const auto status = ensureLockFolder(folder)) {
+        return *status;
+    }
+    SingleInstance instance(folder, BrevantApp::UserRuntimeDirectory::path());
+    if (const auto status = claimInstance(instance, false)) {
+        return *status;
+    }
+    BrevantApp::BrevantApplication::Options options;
+    options.hidden = hidden;
+    BrevantApp::BrevantApplication brevant(&instance, options);
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // Read before anything is built: a bad command line touches no file and no instance.
+    const CommandLineOptions options = CommandLineOptions::parse(arguments);
+    switch (options.mode) {
+    case CommandLineOptions::Mode::help:
+        print(stdout, CommandLineOptions::helpText());
         return 0;
-    case BrevantApp::SingleInstance::Outcome::unreachable:
-        qWarning("Quorel is already running but does not answer");
-        return 1;
-    case BrevantApp::SingleInstance::Outcome::primary:
-    case BrevantApp::SingleInstance::Outcome::unguarded:
+    case CommandLineOptions::Mode::version:
+        print(stdout, CommandLineOptions::versionText() + QLatin1Char('\n'));
+        return 0;
+    case CommandLineOptions::Mode::usageError:
+        print(stderr, QStringLiteral("quorel: %1\n\n").arg(options.error) + CommandLineOptions::helpText());
+        return 2;
+    case CommandLineOptions::Mode::command: {
+        QCoreApplication application(argc, argv);
+        return BrevantApp::RemoteCommand::run(options, lockFolder(), stdout, stderr,
+                                              BrevantApp::ControlClient::defaultTimeout);
+    }
+    case CommandLineOptions::Mode::headless:
+        return runHeadless(argc, argv);
+    case CommandLineOptions::Mode::desktop:
         break;
     }
-
-    BrevantApp::BrevantApplication brevant(&instance);
-    return QApplication::exec();
+    return runDesktop(argc, argv, options.hidden);
 }

@@ -49,7 +49,7 @@ std::string LaunchAgentManager::entryText(const std::filesystem::path& executabl
            "Type=Application\n"
            "Name=Quorel\n"
            "Exec=" +
-           DesktopEntryExec::encode(executable) +
+           DesktopEntryExec::encode(executable) + " " + hiddenOption +
            "\n"
            "Icon=" +
            label_ +

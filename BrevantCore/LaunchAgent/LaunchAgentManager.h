@@ -7,7 +7,8 @@
 namespace BrevantCore {
 
 // Starts Quorel when the user logs in, through an XDG autostart entry
-// `<autostart folder>/<label>.desktop` that runs the executable once (no restart). The entry's
+// `<autostart folder>/<label>.desktop` that runs the executable once (no restart), in the
+// tray with its window hidden (`hiddenOption`), as a login should not open a window. The entry's
 // presence is the whole state: any item at its path means enabled. Nothing is told to the
 // session; changes apply from the next login. File-system failures are raised unchanged
 // (std::system_error naming the path); an executable path a desktop entry cannot express
@@ -15,6 +16,8 @@ namespace BrevantCore {
 class LaunchAgentManager final {
 public:
     static inline const std::string defaultLabel = "com.norvane.brevant";
+    // The option the entry passes after the executable.
+    static inline const std::string hiddenOption = "--hidden";
 
     // `appURLProvider` gives the executable to start; it is asked anew on every install().
     // Touches no file.

@@ -15,7 +15,7 @@ class QuorelHome {
 public:
     QuorelHome()
     {
-        for (const char* name : {"config", "state", "runtime"}) {
+        for (const char* name : {"config", "state", "runtime", "tmp"}) {
             QDir(folder_.path()).mkpath(QString::fromLatin1(name));
         }
         QFile::setPermissions(runtime(),
@@ -32,6 +32,7 @@ public:
     }
 
     QString runtime() const { return folder_.filePath("runtime"); }
+    QString tmp() const { return folder_.filePath("tmp"); }
     QString log() const
     {
         QFile file(folder_.filePath("state/Logs/Brevant/service.log"));
@@ -39,18 +40,33 @@ public:
     }
     int loads() const { return int(log().count(QStringLiteral("] Configuration loaded\n"))); }
 
-    QProcess& launch()
+    QString lockFolder() const { return folder_.filePath("config/Brevant"); }
+    // The socket the running instance recorded next to its lock.
+    QString socket() const
+    {
+        QFile record(lockFolder() + "/quorel.instance");
+        return record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll().trimmed()) : QString();
+    }
+
+    // runtimeFolder: XDG_RUNTIME_DIR for this launch; a null string unsets it.
+    QProcess& launch(const QStringList& arguments = {},
+                     const QString& runtimeFolder = QStringLiteral("default"))
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", folder_.path());
         environment.insert("XDG_CONFIG_HOME", folder_.filePath("config"));
         environment.insert("XDG_STATE_HOME", folder_.filePath("state"));
-        environment.insert("XDG_RUNTIME_DIR", runtime());
+        if (runtimeFolder.isNull()) {
+            environment.remove("XDG_RUNTIME_DIR");
+        } else {
+            environment.insert("XDG_RUNTIME_DIR", runtimeFolder == "default" ? runtime() : runtimeFolder);
+        }
+        environment.insert("TMPDIR", folder_.filePath("tmp"));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(QStringLiteral(QUOREL_BINARY), {});
+        process->start(QStringLiteral(QUOREL_BINARY), arguments);
         if (!process->waitForStarted(10000)) {
             qFatal("quorel did not start: %s", qPrintable(process->errorString()));
         }
@@ -63,7 +79,8 @@ public:
     bool waitUntilRunning(int expectedLoads) const
     {
         return QTest::qWaitFor(
-            [&] { return loads() == expectedLoads && QFile::exists(runtime() + "/quorel.socket"); }, 20000);
+            [&] { return loads() == expectedLoads && !socket().isEmpty() && QFile::exists(socket()); },
+            20000);
     }
 
 private:
@@ -97,8 +114,10 @@ private slots:
         QuorelHome home;
         QProcess& first = home.launch();
         QVERIFY2(home.waitUntilRunning(1), qPrintable(home.log()));
+        const QString socketPath = home.socket();
+        QVERIFY(socketPath.startsWith(home.runtime() + "/"));
         struct stat socket {};
-        QCOMPARE(::lstat(QFile::encodeName(home.runtime() + "/quorel.socket").constData(), &socket), 0);
+        QCOMPARE(::lstat(QFile::encodeName(socketPath).constData(), &socket), 0);
         QCOMPARE(socket.st_mode & 0077, mode_t(0));
 
         for (int launch = 0; launch < laterLaunches; ++launch) {
@@ -110,7 +129,8 @@ private slots:
 
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(endsWithZero(first, 20000));
-        QVERIFY(!QFile::exists(home.runtime() + "/quorel.socket"));
+        QVERIFY(!QFile::exists(socketPath));
+        QVERIFY(home.socket().isEmpty());
     }
 
     void aKilledInstanceIsTakenOver()
@@ -121,12 +141,14 @@ private slots:
         ::kill(pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished(10000));
         // What a crash leaves behind.
-        QVERIFY(QFile::exists(home.runtime() + "/quorel.lock"));
-        QVERIFY(QFile::exists(home.runtime() + "/quorel.socket"));
+        QVERIFY(QFile::exists(home.lockFolder() + "/quorel.lock"));
+        const QString leftover = home.socket();
+        QVERIFY(QFile::exists(leftover));
 
         QProcess& next = home.launch();
         QVERIFY2(home.waitUntilRunning(2), qPrintable(home.log()));
         QCOMPARE(next.state(), QProcess::Running);
+        QVERIFY(!QFile::exists(leftover));
         // And it answers later launches itself.
         QProcess& later = home.launch();
         QVERIFY2(endsWithZero(later, 10000), qPrintable(home.log()));
@@ -135,6 +157,59 @@ private slots:
 
         ::kill(pid_t(next.processId()), SIGTERM);
         QVERIFY(endsWithZero(next, 20000));
+    }
+
+    // The guard holds whatever the environment of the later launch: another runtime folder,
+    // none at all, or a squatted /tmp fallback; a desktop launch hands over, a headless one
+    // refuses to become a second service.
+    void laterLaunchesInOtherEnvironmentsMeetTheSameInstance_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("another XDG_RUNTIME_DIR, desktop") << "other" << QStringList{} << 0;
+        QTest::newRow("another XDG_RUNTIME_DIR, headless") << "other" << QStringList{"--headless"} << 1;
+        QTest::newRow("no XDG_RUNTIME_DIR, desktop") << "unset" << QStringList{} << 0;
+        QTest::newRow("no XDG_RUNTIME_DIR, hidden") << "unset" << QStringList{"--hidden"} << 0;
+    }
+    void laterLaunchesInOtherEnvironmentsMeetTheSameInstance()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QuorelHome home;
+        QTemporaryDir other;
+        QProcess& first = home.launch();
+        QVERIFY2(home.waitUntilRunning(1), qPrintable(home.log()));
+
+        QProcess& later = home.launch(arguments, runtime == "other" ? other.path() : QString());
+        QVERIFY(later.waitForFinished(15000));
+        QCOMPARE(later.exitCode(), exitCode);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(home.loads(), 1);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(endsWithZero(first, 20000));
+    }
+
+    // Started with no private runtime folder at all, and the /tmp fallback taken by another
+    // user first: the instance is still guarded and still reachable.
+    void aSquattedTmpFallbackLeavesTheGuardInPlace()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("only root can make a folder that belongs to another user");
+        }
+        QuorelHome home;
+        const QString squatted = home.tmp() + QStringLiteral("/quorel-%1").arg(::geteuid());
+        QVERIFY(QDir().mkdir(squatted));
+        QCOMPARE(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
+        QProcess& first = home.launch({}, QString());
+        QVERIFY2(home.waitUntilRunning(1), qPrintable(home.log()));
+        QVERIFY(!home.socket().startsWith(squatted));
+        QProcess& later = home.launch({}, QString());
+        QVERIFY(endsWithZero(later, 15000));
+        QCOMPARE(home.loads(), 1);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(endsWithZero(first, 20000));
     }
 };
 

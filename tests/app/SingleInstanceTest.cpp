@@ -6,7 +6,11 @@
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstring>
+#include <future>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using BrevantApp::SingleInstance;
@@ -21,6 +25,31 @@ mode_t modeOf(const QString& path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// A socket file as a killed process leaves it: bound, and nobody listening.
+bool bindWithoutListening(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// A later launch's claim, made on a thread of its own while this one keeps serving the
+// first instance's socket (two processes in real life).
+Outcome claimWhileServing(SingleInstance& later, bool askToShow = true)
+{
+    auto claimed =
+        std::async(std::launch::async, [&] { return later.claim(std::chrono::seconds(3), askToShow); });
+    while (claimed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return claimed.get();
 }
 
 // Sets an environment variable for one test and puts the old value back.
@@ -126,19 +155,20 @@ private slots:
     void aSecondClaimHandsOverToTheFirst()
     {
         QTemporaryDir folder;
-        SingleInstance first(folder.path());
+        SingleInstance first(folder.path(), {});
         QCOMPARE(first.claim(), Outcome::primary);
         QCOMPARE(modeOf(first.serverPath()) & 0077, mode_t(0));
         QVERIFY(S_ISSOCK(modeOf(first.serverPath())));
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
-        SingleInstance second(folder.path());
-        QCOMPARE(second.claim(), Outcome::handedOver);
-        QVERIFY(activations.wait(5000));
+        SingleInstance second(folder.path(), {});
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+        // The instance answers once it has emitted.
+        QVERIFY(!activations.isEmpty());
         QCOMPARE(activations.count(), 1);
 
-        SingleInstance third(folder.path());
-        QCOMPARE(third.claim(), Outcome::handedOver);
+        SingleInstance third(folder.path(), {});
+        QCOMPARE(claimWhileServing(third), Outcome::handedOver);
         QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 2, 5000);
     }
 
@@ -163,43 +193,77 @@ private slots:
         QFETCH(bool, unset);
         QFETCH(QString, received);
         QTemporaryDir folder;
-        SingleInstance first(folder.path());
+        SingleInstance first(folder.path(), {});
         QCOMPARE(first.claim(), Outcome::primary);
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
 
         ScopedEnvironment launcherToken("XDG_ACTIVATION_TOKEN", token, unset);
-        SingleInstance second(folder.path());
-        QCOMPARE(second.claim(), Outcome::handedOver);
-        QVERIFY(activations.wait(5000));
+        SingleInstance second(folder.path(), {});
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+        // The instance answers once it has emitted.
+        QVERIFY(!activations.isEmpty());
         QCOMPARE(activations.count(), 1);
         QCOMPARE(activations.at(0).at(0).toString(), received);
+    }
+
+    // Two launches that share the configuration are one instance, whatever their runtime
+    // folders: the second finds the first through the record next to the lock.
+    void anotherRuntimeFolderStillFindsTheInstance()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir firstRuntime;
+        QTemporaryDir secondRuntime;
+        SingleInstance first(folder.path(), firstRuntime.path());
+        QCOMPARE(first.claim(), Outcome::primary);
+        QVERIFY(first.serverPath().startsWith(firstRuntime.path()));
+        QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), first.serverPath());
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+
+        SingleInstance second(folder.path(), secondRuntime.path());
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+        // The instance answers once it has emitted.
+        QVERIFY(!activations.isEmpty());
+        SingleInstance headless(folder.path(), secondRuntime.path());
+        QCOMPARE(claimWhileServing(headless, false), Outcome::alreadyRunning);
     }
 
     void aLeftoverSocketIsReplaced()
     {
         QTemporaryDir folder;
+        QTemporaryDir runtime;
+        // What a killed instance leaves: its record, and its socket with nobody listening.
+        const QString leftover = runtime.filePath("quorel-1.socket");
+        QVERIFY(bindWithoutListening(leftover));
         {
-            QFile leftover(folder.filePath("quorel.socket"));
-            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            QFile record(folder.filePath(SingleInstance::recordFileName()));
+            QVERIFY(record.open(QIODevice::WriteOnly));
+            record.write(QFile::encodeName(leftover) + "\n");
         }
-        SingleInstance first(folder.path());
+        SingleInstance first(folder.path(), runtime.path());
         QCOMPARE(first.claim(), Outcome::primary);
         QVERIFY(S_ISSOCK(modeOf(first.serverPath())));
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), first.serverPath());
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
-        SingleInstance second(folder.path());
-        QCOMPARE(second.claim(), Outcome::handedOver);
-        QVERIFY(activations.wait(5000));
+        SingleInstance second(folder.path(), runtime.path());
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+        // The instance answers once it has emitted.
+        QVERIFY(!activations.isEmpty());
     }
 
     void anEndedInstanceLeavesTheLockFree()
     {
         QTemporaryDir folder;
+        QString socket;
         {
-            SingleInstance first(folder.path());
+            SingleInstance first(folder.path(), {});
             QCOMPARE(first.claim(), Outcome::primary);
+            socket = first.serverPath();
+            QVERIFY(QFile::exists(socket));
         }
-        QVERIFY(!QFile::exists(folder.filePath("quorel.socket")));
-        SingleInstance next(folder.path());
+        QVERIFY(!QFile::exists(socket));
+        QVERIFY(!QFile::exists(folder.filePath(SingleInstance::recordFileName())));
+        SingleInstance next(folder.path(), {});
         QCOMPARE(next.claim(), Outcome::primary);
     }
 
@@ -209,14 +273,44 @@ private slots:
         // Holds the lock but does not listen, like an instance that hangs.
         QLockFile held(folder.filePath("quorel.lock"));
         QVERIFY(held.tryLock(0));
-        SingleInstance late(folder.path());
+        SingleInstance late(folder.path(), {});
         QCOMPARE(late.claim(std::chrono::milliseconds(300)), Outcome::unreachable);
     }
 
-    void withoutAPrivateFolderItRunsUnguarded()
+    // Without a folder only the user controls there is no guard, and no second service.
+    void withoutAPrivateLockFolderItRefusesToRun_data()
     {
-        SingleInstance instance{QString()};
-        QCOMPARE(instance.claim(), Outcome::unguarded);
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no folder given") << "none";
+        QTest::newRow("a missing folder") << "missing";
+        QTest::newRow("a group-writable folder") << "group-writable";
+        QTest::newRow("a world-writable folder") << "world-writable";
+        QTest::newRow("another user's folder") << "foreign";
+    }
+    void withoutAPrivateLockFolderItRefusesToRun()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir root;
+        QString folder = root.filePath("Brevant");
+        if (kind == "none") {
+            folder.clear();
+        } else if (kind != "missing") {
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), kind == "group-writable"   ? 0770
+                                                                    : kind == "world-writable" ? 0777
+                                                                                               : 0700),
+                     0);
+        }
+        if (kind == "foreign") {
+            if (::geteuid() != 0) {
+                QSKIP("only root can give a folder to another user");
+            }
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        SingleInstance instance(folder, root.path());
+        QCOMPARE(instance.claim(), Outcome::noSafeLock);
+        QVERIFY(!instance.failureText().isEmpty());
+        QVERIFY(!QFile::exists(folder + "/quorel.lock"));
     }
 };
 

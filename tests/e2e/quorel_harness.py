@@ -224,12 +224,12 @@ def exchange_when_ready(port, payload=b"ping\n", timeout=15.0, expect=None):
 
 
 class QuorelProcess:
-    def __init__(self, binary, home, extra_env=None):
+    def __init__(self, binary, home, extra_env=None, args=(), preexec_fn=None):
         env = home.env()
         env.update(extra_env or {})
         self.home = home
         self._output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL, stdout=self._output,
+        self.process = subprocess.Popen([binary, *args], env=env, preexec_fn=preexec_fn, stdin=subprocess.DEVNULL, stdout=self._output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
 
     @property

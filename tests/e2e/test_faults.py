@@ -40,7 +40,9 @@ class Faults(QuorelScenario):
         second = self.launch()
         self.home.wait_for_log("Configuration loaded", after=lines_before)
         folder = self.home.config_file.parent
-        self.assertEqual([p.name for p in folder.iterdir() if p.name != "config.json"], [], self.describe(second))
+        # Besides the config only the running instance's lock and socket record.
+        left = [p.name for p in folder.iterdir() if p.name not in ("config.json", "quorel.lock", "quorel.instance")]
+        self.assertEqual(left, [], self.describe(second))
         self.assertEqual(self.home.read_config()["target"], {"host": "127.0.0.1", "port": target.port})
         self.assertEqual(exchange_when_ready(self.port, b"again\n"), b"A:again\n", self.describe(second))
         self.assertEqual(second.terminate(), 0, self.describe(second))

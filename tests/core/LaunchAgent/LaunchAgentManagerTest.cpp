@@ -64,7 +64,7 @@ TEST_F(LaunchAgentManagerTest, InstallCreatesTheFolderAndTheEntry)
     EXPECT_EQ(readFile(manager.entryPath()), "[Desktop Entry]\n"
                                              "Type=Application\n"
                                              "Name=Quorel\n"
-                                             "Exec=\"/usr/bin/quorel\"\n"
+                                             "Exec=\"/usr/bin/quorel\" --hidden\n"
                                              "Icon=com.norvane.brevant\n"
                                              "Terminal=false\n"
                                              "X-GNOME-Autostart-enabled=true\n");

@@ -1,0 +1,80 @@
+#include "BrevantApp/InstanceCommands.h"
+
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/CommandLineOptions.h"
+#include "BrevantApp/StatusReport.h"
+
+namespace BrevantApp {
+
+InstanceCommands::Actions InstanceCommands::actionsFor(AppViewModel& model)
+{
+    Actions actions;
+    actions.run = [&model](Action action, Done done) {
+        using ServiceAction = AppViewModel::ServiceAction;
+        const ServiceAction serviceAction = action == Action::start     ? ServiceAction::start
+                                            : action == Action::stop    ? ServiceAction::stop
+                                            : action == Action::restart ? ServiceAction::restart
+                                            : action == Action::check   ? ServiceAction::check
+                                                                        : ServiceAction::refresh;
+        model.runServiceAction(serviceAction, std::move(done));
+    };
+    actions.quit = [&model] { model.quitApplication(); };
+    return actions;
+}
+
+InstanceCommands::InstanceCommands(Actions actions) : actions_(std::move(actions)) {}
+
+ControlServer::Handler InstanceCommands::handler()
+{
+    return [this](const ControlProtocol::Request& request, const ControlServer::Respond& respond) {
+        handle(request, respond);
+    };
+}
+
+void InstanceCommands::handle(const ControlProtocol::Request& request, const ControlServer::Respond& respond)
+{
+    using Command = CommandLineOptions::Command;
+    const auto command = CommandLineOptions::commandNamed(request.command);
+    if (command == Command::quit) {
+        respond({}, true);
+        actions_.quit();
+        return;
+    }
+    std::optional<Action> action;
+    switch (command.value_or(Command::show)) {
+    case Command::status:
+        action = Action::status;
+        break;
+    case Command::start:
+        action = Action::start;
+        break;
+    case Command::stop:
+        action = Action::stop;
+        break;
+    case Command::restart:
+        action = Action::restart;
+        break;
+    case Command::check:
+        action = Action::check;
+        break;
+    case Command::show:
+    case Command::quit:
+        break;
+    }
+    if (!action) {
+        respond({std::nullopt, QStringLiteral("unknown command: %1").arg(request.command)}, false);
+        return;
+    }
+    actions_.run(*action, [this, respond](const std::optional<BrevantCore::ServiceSnapshot>& snapshot) {
+        if (!snapshot) {
+            respond({std::nullopt, QStringLiteral("the window holds unsaved settings that are not valid; "
+                                                  "correct or reset them first")},
+                    false);
+            return;
+        }
+        const auto connections = actions_.connections ? actions_.connections(*snapshot) : std::nullopt;
+        respond({StatusReport::fromSnapshot(*snapshot, connections), std::nullopt}, false);
+    });
+}
+
+} // namespace BrevantApp

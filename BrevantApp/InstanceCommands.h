@@ -1,0 +1,44 @@
+#pragma once
+
+#include "BrevantApp/ControlServer.h"
+#include "BrevantCore/Service/ServiceSnapshot.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace BrevantApp {
+
+class AppViewModel;
+
+// Carries out the control commands of `quorel COMMAND` in the running instance (the tray
+// application or the headless service): status, start, stop, restart and check answer with
+// the status the action left; quit answers at once and keeps the connection open, so the
+// asker sees it close when the instance has ended. Show is the single instance's own.
+class InstanceCommands {
+public:
+    using Done = std::function<void(const std::optional<BrevantCore::ServiceSnapshot>&)>;
+    enum class Action { status, start, stop, restart, check };
+
+    struct Actions {
+        // Runs the action as the tray menu does; done gets the snapshot, or nothing when the
+        // action could not run.
+        std::function<void(Action action, Done done)> run;
+        std::function<void()> quit;
+        // Open forwarded connections, when known.
+        std::function<std::optional<std::int64_t>(const BrevantCore::ServiceSnapshot&)> connections;
+    };
+
+    // The actions of the model, as its buttons and the tray menu run them.
+    static Actions actionsFor(AppViewModel& model);
+
+    explicit InstanceCommands(Actions actions);
+
+    void handle(const ControlProtocol::Request& request, const ControlServer::Respond& respond);
+    ControlServer::Handler handler();
+
+private:
+    Actions actions_;
+};
+
+} // namespace BrevantApp
