@@ -140,9 +140,13 @@ class Control(ControlScenario):
         (new_pid, _), = socat_processes(self.port)
         self.assertNotEqual(new_pid, pid)
 
+        # A stop holds: the health check a pace later does not bring the forwarder back.
         code, out, err = self.quorel("stop")
         self.assertEqual(code, 0, err)
         self.assertIn("Status: stopped", out)
+        lines_before = len(self.home.log_messages())
+        self.home.wait_for_log("Health check", timeout=3 * PACE, after=lines_before)
+        self.assertEqual(self.status()["status"], "stopped")
         self.assertEqual(socat_processes(self.port), [])
 
         code, out, err = self.quorel("show")
