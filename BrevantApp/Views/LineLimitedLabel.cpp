@@ -56,10 +56,11 @@ void LineLimitedLabel::setText(const QString& text)
     if (text_ == text) {
         return;
     }
+    const QString before = text_;
     text_ = text;
     updateAccessibleName();
     if (QAccessible::isActive()) {
-        QAccessibleEvent changed(this, QAccessible::TextUpdated);
+        QAccessibleTextUpdateEvent changed(this, 0, before, text_);
         QAccessible::updateAccessibility(&changed);
     }
     updateGeometry();
