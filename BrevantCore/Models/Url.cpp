@@ -30,6 +30,10 @@ std::optional<Url> Url::parse(const std::string& text)
     if (!handle) {
         return std::nullopt;
     }
+    // libcurl would read the text only up to a NUL byte, while the text is kept whole.
+    if (text.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
     // Any scheme parses here; callers that need http or https check the scheme themselves.
     if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return std::nullopt;
@@ -45,28 +49,60 @@ std::optional<Url> Url::parse(const std::string& text)
             return std::nullopt;
         }
     }
-    url.hasUserInfo_ =
-        part(handle.get(), CURLUPART_USER).has_value() || part(handle.get(), CURLUPART_PASSWORD).has_value();
+    const auto user = part(handle.get(), CURLUPART_USER);
+    const auto password = part(handle.get(), CURLUPART_PASSWORD);
+    url.hasUserInfo_ = user.has_value() || password.has_value();
+    url.redacted_ = text;
+    if (url.hasUserInfo_) {
+        url.userInfo_ = user.value_or("") + (password ? ":" + *password : "");
+        url.normalized_ = part(handle.get(), CURLUPART_URL).value_or("");
+        // Rebuilt from the parsed parts: no spelling of the text can hide the credentials.
+        if (curl_url_set(handle.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+            curl_url_set(handle.get(), CURLUPART_USER, "***", 0) != CURLUE_OK) {
+            return std::nullopt;
+        }
+        const auto redacted = part(handle.get(), CURLUPART_URL);
+        if (!redacted) {
+            return std::nullopt;
+        }
+        url.redacted_ = *redacted;
+    }
     return url;
 }
 
-std::string Url::redactedString() const
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) {
+        return;
+    }
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+} // namespace
+
+std::string Url::withoutCredentials(std::string message) const
 {
     if (!hasUserInfo_) {
-        return text_;
+        return message;
     }
-    // The user information sits between "scheme://" and the last "@" before the path.
-    const auto start = text_.find("://");
-    if (start == std::string::npos) {
-        return text_;
+    // A spelling that the redacted form contains already shows nothing more than it (a user
+    // named "***"); replacing it would grow the text on every pass.
+    for (const auto* spelling : {&text_, &normalized_}) {
+        if (redacted_.find(*spelling) == std::string::npos) {
+            replaceAll(message, *spelling, redacted_);
+        }
     }
-    const auto authorityStart = start + 3;
-    const auto authorityEnd = text_.find_first_of("/?#", authorityStart);
-    const auto at = text_.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
-    if (at == std::string::npos || at < authorityStart) {
-        return text_;
+    // As an authority ("user:pw@host"): the same letters elsewhere (a path, a word) stay.
+    const std::string authority = userInfo_ + "@" + host_;
+    const std::string placeholder = "***@" + host_;
+    if (!userInfo_.empty() && placeholder.find(authority) == std::string::npos) {
+        replaceAll(message, authority, placeholder);
     }
-    return text_.substr(0, authorityStart) + "***" + text_.substr(at);
+    return message;
 }
 
 } // namespace BrevantCore

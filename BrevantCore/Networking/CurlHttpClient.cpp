@@ -44,37 +44,6 @@ std::string_view withoutOptionalWhitespace(std::string_view text)
     return text;
 }
 
-void replaceAll(std::string& text, std::string_view what, std::string_view with)
-{
-    if (what.empty()) {
-        return;
-    }
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
-}
-
-// libcurl's messages name hosts and ports, not credentials; this keeps it that way should a
-// message ever quote the URL or its user information.
-std::string withoutCredentials(std::string message, const Url& url)
-{
-    if (!url.hasUserInfo()) {
-        return message;
-    }
-    const std::string_view text = url.absoluteString();
-    replaceAll(message, text, url.redactedString());
-    const auto schemeEnd = text.find("://");
-    if (schemeEnd != std::string_view::npos) {
-        const auto authorityStart = schemeEnd + 3;
-        const auto authority =
-            text.substr(authorityStart, text.find_first_of("/?#", authorityStart) - authorityStart);
-        if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
-            replaceAll(message, authority.substr(0, at), "***");
-        }
-    }
-    return message;
-}
-
 // The status code in "HTTP/1.1 302 Found" or "HTTP/2 200", or 0 when there is none.
 long statusCodeOf(std::string_view statusLine)
 {
@@ -291,7 +260,9 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request)
     }
     const std::string message =
         errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result);
-    throw HttpClientError(withoutCredentials(message, request.url), result);
+    // libcurl's messages name hosts and ports, not credentials; this keeps it that way should a
+    // message ever quote the URL or its user information.
+    throw HttpClientError(request.url.withoutCredentials(message), result);
 }
 
 void CurlHttpClient::cancelInFlight()

@@ -6,20 +6,6 @@
 
 namespace BrevantCore {
 
-namespace {
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    if (from.empty()) {
-        return;
-    }
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-} // namespace
-
 ServiceController::ServiceController(std::shared_ptr<ConfigStore> configStore,
                                      std::shared_ptr<LogManager> logManager,
                                      std::shared_ptr<DynamicTargetResolving> targetResolver,
@@ -285,22 +271,9 @@ std::string ServiceController::recordFailure(FailureStep step)
 
 std::string ServiceController::describeFailure() const
 {
-    auto text = describeCurrentException();
-    const auto& url = config_.discoveryURL;
-    if (url.hasUserInfo()) {
-        // HTTP client errors may quote the request URL; the user information must not reach
-        // the log or the window. Cover the whole URL first, then a bare "user:password@".
-        const auto& absolute = url.absoluteString();
-        const auto redacted = url.redactedString();
-        replaceAll(text, absolute, redacted);
-        const auto authorityStart = absolute.find("://");
-        if (redacted != absolute && authorityStart != std::string::npos) {
-            // redactedString() puts "***" where the user information was.
-            const auto userInfoLength = absolute.size() + 3 - redacted.size();
-            replaceAll(text, absolute.substr(authorityStart + 3, userInfoLength + 1), "***@");
-        }
-    }
-    return text;
+    // HTTP client errors may quote the request URL; the user information must not reach the
+    // log or the window.
+    return config_.discoveryURL.withoutCredentials(describeCurrentException());
 }
 
 } // namespace BrevantCore

@@ -213,9 +213,17 @@ TEST_F(CurlResolution, BrokenConnectionsAreTheClientsErrors)
 TEST_F(CurlResolution, CredentialsStayOutOfErrorTexts)
 {
     server.setDefaultReply(Reply::close());
-    const auto error =
-        clientErrorOf("http://admin:hunter2-secret@127.0.0.1:" + std::to_string(server.port()) + "/");
-    EXPECT_EQ(std::string(error.what()).find("hunter2-secret"), std::string::npos) << error.what();
+    const auto port = std::to_string(server.port());
+    // Every spelling libcurl accepts, the odd slashes included, and a short user name whose
+    // letters must not be cut out of the words of the message.
+    for (const std::string& text : {"http://admin:hunter2-secret@127.0.0.1:" + port + "/",
+                                    "http:/admin:hunter2-secret@127.0.0.1:" + port + "/x",
+                                    "http:///admin:hunter2-secret@127.0.0.1:" + port + "/x",
+                                    "http://o:hunter2-secret@127.0.0.1:" + port + "/"}) {
+        const auto error = clientErrorOf(text);
+        EXPECT_EQ(std::string(error.what()).find("hunter2-secret"), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("***"), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(CurlResolution, OnlyHttpAndHttpsAreSpoken)

@@ -199,28 +199,36 @@ TEST_F(ServiceControllerChecksTest, HealthCheckWithoutAKnownTargetOnlyStoresTheR
 
 TEST_F(ServiceControllerChecksTest, CredentialsInTheDiscoveryURLNeverReachTheLogOrLastError)
 {
-    const std::string secretURL = "http://alice:s3cret@discovery.test/target";
-    auto value = config();
-    value.discoveryURL = BrevantTest::url(secretURL);
-    loadWith(value);
-    // HTTP client errors may quote the URL, whole or by its user information.
-    resolver->fail("Failed to connect to " + secretURL + " (alice:s3cret@discovery.test)");
+    // The usual spelling and the odd ones libcurl also accepts (and sends credentials for).
+    for (const std::string secretURL :
+         {"http://alice:s3cret@discovery.test/target", "http:/alice:s3cret@discovery.test/target",
+          "http:///alice:s3cret@discovery.test/target"}) {
+        SCOPED_TRACE(secretURL);
+        auto value = config();
+        value.discoveryURL = BrevantTest::url(secretURL);
+        loadWith(value);
+        // HTTP client errors may quote the URL, whole or by its user information.
+        resolver->fail("Failed to connect to " + secretURL + " (alice:s3cret@discovery.test)");
 
-    controller->checkNow();
-    value.target.reset();
-    controller->saveConfig(value);
-    const auto failed = controller->start();
+        controller->checkNow();
+        value.target.reset();
+        controller->saveConfig(value);
+        const auto failed = controller->start();
 
-    const auto redactedError = "Failed to connect to http://***@discovery.test/target (***@discovery.test)";
-    EXPECT_EQ(failed.lastError, redactedError);
-    const auto lines = logLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(
-        lines[0],
-        std::string("WARNING: Check dynamic target lookup failed from http://***@discovery.test/target: ") +
-            redactedError + "; using cached target 192.0.2.10:3260");
-    EXPECT_EQ(lines.back(), std::string("ERROR: Failed to start service: ") + redactedError);
-    EXPECT_EQ(BrevantTest::fileText(logFile).find("s3cret"), std::string::npos);
+        const auto redactedError =
+            "Failed to connect to http://***@discovery.test/target (***@discovery.test)";
+        EXPECT_EQ(failed.lastError, redactedError);
+        const auto lines = logLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0],
+                  std::string(
+                      "WARNING: Check dynamic target lookup failed from http://***@discovery.test/target: ") +
+                      redactedError + "; using cached target 192.0.2.10:3260");
+        EXPECT_EQ(lines.back(), std::string("ERROR: Failed to start service: ") + redactedError);
+        EXPECT_EQ(BrevantTest::fileText(logFile).find("s3cret"), std::string::npos);
+        // The stored URL stays exactly as the user wrote it.
+        EXPECT_EQ(savedConfig().discoveryURL.absoluteString(), secretURL);
+    }
 }
 
 } // namespace
