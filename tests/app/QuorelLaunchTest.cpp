@@ -96,69 +96,13 @@ bool endsWithZero(QProcess& process, int timeoutMs)
 
 } // namespace
 
-// One Quorel per user with the real binary: a later launch ends at once and leaves the
-// first running; a killed instance's lock and socket do not keep the next one out.
+// One Quorel per user with the real binary, for later launches in environments other than
+// the first one's. A plain later launch, and a killed instance taken over, are end-to-end
+// scenarios in tests/e2e (Shell, Faults).
 class QuorelLaunchTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aSecondLaunchHandsOverAndEnds_data()
-    {
-        QTest::addColumn<int>("laterLaunches");
-        QTest::newRow("one later launch") << 1;
-        QTest::newRow("three later launches") << 3;
-    }
-    void aSecondLaunchHandsOverAndEnds()
-    {
-        QFETCH(int, laterLaunches);
-        QuorelHome home;
-        QProcess& first = home.launch();
-        QVERIFY2(home.waitUntilRunning(1), qPrintable(home.log()));
-        const QString socketPath = home.socket();
-        QVERIFY(socketPath.startsWith(home.runtime() + "/"));
-        struct stat socket {};
-        QCOMPARE(::lstat(QFile::encodeName(socketPath).constData(), &socket), 0);
-        QCOMPARE(socket.st_mode & 0077, mode_t(0));
-
-        for (int launch = 0; launch < laterLaunches; ++launch) {
-            QProcess& later = home.launch();
-            QVERIFY2(endsWithZero(later, 10000), qPrintable(home.log()));
-        }
-        QCOMPARE(first.state(), QProcess::Running);
-        QCOMPARE(home.loads(), 1);
-
-        ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(endsWithZero(first, 20000));
-        QVERIFY(!QFile::exists(socketPath));
-        QVERIFY(home.socket().isEmpty());
-    }
-
-    void aKilledInstanceIsTakenOver()
-    {
-        QuorelHome home;
-        QProcess& killed = home.launch();
-        QVERIFY2(home.waitUntilRunning(1), qPrintable(home.log()));
-        ::kill(pid_t(killed.processId()), SIGKILL);
-        QVERIFY(killed.waitForFinished(10000));
-        // What a crash leaves behind.
-        QVERIFY(QFile::exists(home.lockFolder() + "/quorel.lock"));
-        const QString leftover = home.socket();
-        QVERIFY(QFile::exists(leftover));
-
-        QProcess& next = home.launch();
-        QVERIFY2(home.waitUntilRunning(2), qPrintable(home.log()));
-        QCOMPARE(next.state(), QProcess::Running);
-        QVERIFY(!QFile::exists(leftover));
-        // And it answers later launches itself.
-        QProcess& later = home.launch();
-        QVERIFY2(endsWithZero(later, 10000), qPrintable(home.log()));
-        QCOMPARE(next.state(), QProcess::Running);
-        QCOMPARE(home.loads(), 2);
-
-        ::kill(pid_t(next.processId()), SIGTERM);
-        QVERIFY(endsWithZero(next, 20000));
-    }
-
     // The guard holds whatever the environment of the later launch: another runtime folder,
     // none at all, or a squatted /tmp fallback; a desktop launch hands over, a headless one
     // refuses to become a second service.

@@ -177,6 +177,31 @@ class QuorelHome:
 
         return wait_until(found, timeout, what=f"log line containing {fragment!r}; log so far: {self.log_messages()}")
 
+    def loads(self):
+        """How often a quorel has loaded its configuration in this home."""
+        return sum(m == "Configuration loaded" for m in self.log_messages())
+
+    @property
+    def lock_file(self):
+        return self.config_file.parent / "quorel.lock"
+
+    def instance_socket(self):
+        """The socket the running instance recorded next to its lock, or None."""
+        try:
+            recorded = (self.config_file.parent / "quorel.instance").read_text().strip()
+        except OSError:
+            return None
+        return recorded or None
+
+    def wait_until_running(self, loads):
+        """Until a quorel has loaded its configuration (that many times in all) and listens
+        for later launches; returns its socket."""
+        def running():
+            socket_path = self.instance_socket()
+            return socket_path if self.loads() == loads and socket_path and os.path.exists(socket_path) else None
+
+        return wait_until(running, 20, what=f"a running instance after {loads} loads; log: {self.log_messages()}")
+
     def cleanup(self):
         self._dir.cleanup()
 

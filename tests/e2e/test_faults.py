@@ -35,10 +35,19 @@ class Faults(QuorelScenario):
         os.kill(first.pid, signal.SIGKILL)
         first.process.wait(10)
         self.assertEqual(len(socat_processes(self.port)), 1)
+        # And the lock file and the socket it recorded.
+        self.assertTrue(self.home.lock_file.exists())
+        leftover = self.home.instance_socket()
+        self.assertTrue(leftover and os.path.exists(leftover), leftover)
 
-        lines_before = len(self.home.log_messages())
         second = self.launch()
-        self.home.wait_for_log("Configuration loaded", after=lines_before)
+        self.home.wait_until_running(loads=2)
+        self.assertFalse(os.path.exists(leftover), "the left-over socket is cleared away")
+        # The new instance answers later launches itself.
+        later = self.launch()
+        self.assertEqual(later.process.wait(10), 0, later.output())
+        self.assertIsNone(second.process.poll(), "the new instance ended")
+        self.assertEqual(self.home.loads(), 2)
         folder = self.home.config_file.parent
         # Besides the config only the running instance's lock and socket record.
         left = [p.name for p in folder.iterdir() if p.name not in ("config.json", "quorel.lock", "quorel.instance")]

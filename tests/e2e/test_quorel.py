@@ -214,16 +214,22 @@ class Shell(QuorelScenario):
                 messages = self.home.log_messages()[lines_before:]
                 self.assertTrue(any(m.startswith(f"socat stopped [PID={pid}") for m in messages), messages)
 
-    def test_a_second_launch_hands_over_to_the_first(self):
+    def test_later_launches_hand_over_to_the_first(self):
         first = self.launch()
-        self.home.wait_for_log("Configuration loaded")
-        started = time.monotonic()
-        second = self.launch()
-        self.assertEqual(second.process.wait(10), 0, second.output())
-        self.assertLess(time.monotonic() - started, 5)
-        self.assertIsNone(first.process.poll(), "the first instance ended")
-        self.assertEqual(sum(m == "Configuration loaded" for m in self.home.log_messages()), 1)
-        first.terminate()
+        socket_path = self.home.wait_until_running(loads=1)
+        self.assertTrue(socket_path.startswith(f"{self.home.runtime_dir}/"), socket_path)
+        self.assertEqual(os.lstat(socket_path).st_mode & 0o077, 0, "the socket is its owner's only")
+        for launch in range(3):
+            started = time.monotonic()
+            later = self.launch()
+            self.assertEqual(later.process.wait(10), 0, later.output())
+            if launch == 0:
+                self.assertLess(time.monotonic() - started, 5)
+            self.assertIsNone(first.process.poll(), "the first instance ended")
+            self.assertEqual(self.home.loads(), 1)
+        self.assertEqual(first.terminate(), 0, self.describe(first))
+        self.assertFalse(os.path.exists(socket_path), "the socket is removed on quit")
+        self.assertIsNone(self.home.instance_socket(), "the socket record is cleared on quit")
 
 
 def _accepts(port):
