@@ -11,6 +11,8 @@ namespace BrevantCore {
 
 namespace {
 
+// Letters, digits, '-', '.' and '_' (home networks name machines "nas_1"): none of them means
+// anything to socat's address syntax.
 bool isDnsName(const std::string& host)
 {
     if (host.empty() || host.front() == '-' || host.front() == '.') {
@@ -18,7 +20,7 @@ bool isDnsName(const std::string& host)
     }
     for (char c : host) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '.';
+                        c == '-' || c == '.' || c == '_';
         if (!ok) {
             return false;
         }

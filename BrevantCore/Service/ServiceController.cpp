@@ -109,6 +109,7 @@ ServiceSnapshot ServiceController::startForwarder()
 ServiceSnapshot ServiceController::stopForwarder()
 {
     status_ = ServiceStatus::stopping;
+    const auto ownForwarder = socatManager_->trackedProcessIdentifier();
     try {
         const auto pids = socatManager_->stopProcesses(config_.listenHost, config_.listenPort);
         status_ = ServiceStatus::stopped;
@@ -121,12 +122,22 @@ ServiceSnapshot ServiceController::stopForwarder()
             log("socat already stopped");
         } else {
             status_ = ServiceStatus::failed;
-            lastError_ = recordFailure(FailureStep::other);
+            lastError_ = describeFailure();
             log("ERROR: Failed to stop service: " + *lastError_);
         }
     } catch (...) {
+        if (ownForwarder && !socatManager_->trackedProcessIdentifier()) {
+            // Our own forwarder was signalled before the search for other socat processes on
+            // the port failed: the stop the user asked for happened, with a gap to report.
+            status_ = ServiceStatus::stopped;
+            lastError_.reset();
+            log("socat stopped [PID=" + std::to_string(*ownForwarder) + "]");
+            log("WARNING: Could not search for other socat processes on " + config_.listenHost + ":" +
+                std::to_string(config_.listenPort) + ": " + describeFailure());
+            return snapshot();
+        }
         status_ = ServiceStatus::failed;
-        lastError_ = recordFailure(FailureStep::other);
+        lastError_ = describeFailure();
         log("ERROR: Failed to stop service: " + *lastError_);
     }
     return snapshot();

@@ -1,14 +1,46 @@
 #include "BrevantCore/Support/DescriptionText.h"
 
+#include "BrevantCore/Support/Utf8Decoder.h"
+
 #include <cstdio>
 
 namespace BrevantCore {
 
+namespace {
+
+// The length of the valid UTF-8 sequence starting at `at`, or 0 when the byte there begins
+// none.
+std::size_t validSequenceAt(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size() || !Utf8Decoder::isValid(text.substr(at, length))) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
 std::string DescriptionText::quoted(std::string_view text)
 {
     std::string out = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // Descriptions end up in the service log, which must stay valid UTF-8 whatever a
+            // server sent: a byte outside a valid sequence is written as \x{FF}.
+            if (const auto length = validSequenceAt(text, i)) {
+                out.append(text.substr(i, length));
+                i += length - 1;
+            } else {
+                char buffer[12];
+                std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(byte));
+                out += buffer;
+            }
+            continue;
+        }
         switch (c) {
         case '"':
             out += "\\\"";

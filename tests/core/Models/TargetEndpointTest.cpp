@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConstructionCase{"HighestPort", "nas", 65535, "nas", {}},
                     ConstructionCase{"DnsName", "iscsi-01.example.org", 3260, "iscsi-01.example.org", {}},
                     ConstructionCase{"IPv6Literal", "::1", 3260, "::1", {}},
+                    ConstructionCase{"UnderscoreInName", "nas_1.home", 3260, "nas_1.home", {}},
                     ConstructionCase{"BracketedIPv6IsStoredBare", "[fd00::5]", 3260, "fd00::5", {}},
                     ConstructionCase{"CommaWouldAddSocatOption", "a,b", 3260, {}, Error::invalidHost("a,b")},
                     ConstructionCase{

@@ -107,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         hostileHost("EncodedBackslash", "a%5Cb", R"("a\\b")"),
         hostileHost("EncodedSpace", "a%20b", R"("a b")"), hostileHost("EncodedNul", "a%00b", R"("a\0b")"),
         hostileHost("EncodedLineFeed", "a%0Ab", R"("a\nb")"),
+        // A byte that is no UTF-8 is shown escaped: the log line stays valid UTF-8.
+        hostileHost("EncodedInvalidUtf8", "%ff", R"("\x{FF}")"),
+        hostileHost("EncodedTruncatedUtf8", "a%E4%B8", R"("a\x{E4}\x{B8}")"),
+        // Common on home networks; socat and name look-up accept it.
+        names("UnderscoreInName", "http://nas_1:3260/", "nas_1", 3260),
         fails("Colon", "http://a:b:3260/", R"(malformedLocation("http://a:b:3260/"))"),
         fails("Brackets", "http://a[b]:3260/", R"(malformedLocation("http://a[b]:3260/"))"),
         fails("Braces", "http://a{b}:3260/", R"(malformedLocation("http://a{b}:3260/"))"),

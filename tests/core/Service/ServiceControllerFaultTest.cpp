@@ -202,7 +202,7 @@ class BrokenLsofTest : public testing::TestWithParam<BrokenTool>, protected Real
 
 // Without lsof nobody on the port can be named. The forwarder still starts on a free port and
 // is known by its process; stopping it works but cannot look for other forwarders on the
-// port, and says so naming lsof instead of reporting a clean stop.
+// port: a stop all the same, with a warning that names lsof.
 TEST_P(BrokenLsofTest, ForwarderRunsAndTheStopNamesTheMissingProgram)
 {
     if (!SystemTools::socat()) {
@@ -224,10 +224,14 @@ TEST_P(BrokenLsofTest, ForwarderRunsAndTheStopNamesTheMissingProgram)
     EXPECT_TRUE(BrevantTest::waitUntil([&] { return NetworkPortChecker().isListening("127.0.0.1", port); }));
 
     snapshot = controller->stop();
-    EXPECT_EQ(snapshot.status, ServiceStatus::failed);
-    ASSERT_TRUE(snapshot.lastError.has_value());
-    EXPECT_TRUE(contains(*snapshot.lastError, lsof.string())) << *snapshot.lastError;
-    EXPECT_EQ(lastLogLine(), "ERROR: Failed to stop service: " + *snapshot.lastError);
+    EXPECT_EQ(snapshot.status, ServiceStatus::stopped);
+    EXPECT_EQ(snapshot.lastError, std::nullopt);
+    const auto log = BrevantTest::fileText(logFile);
+    EXPECT_TRUE(contains(log, "] socat stopped [PID=" + std::to_string(pid) + "]\n")) << log;
+    EXPECT_TRUE(contains(lastLogLine(), "WARNING: Could not search for other socat processes on 127.0.0.1:" +
+                                            std::to_string(port) + ": "))
+        << lastLogLine();
+    EXPECT_TRUE(contains(lastLogLine(), lsof.string())) << lastLogLine();
     // The forwarder itself was stopped all the same.
     EXPECT_TRUE(BrevantTest::waitUntil([&] { return !SystemTools::isProcessAlive(pid); }));
     EXPECT_TRUE(BrevantTest::waitUntil([&] { return !NetworkPortChecker().isListening("127.0.0.1", port); }));
