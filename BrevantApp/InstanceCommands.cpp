@@ -72,8 +72,7 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
                     false);
             return;
         }
-        const auto connections = actions_.connections ? actions_.connections(*snapshot) : std::nullopt;
-        respond({StatusReport::fromSnapshot(*snapshot, connections), std::nullopt}, false);
+        respond({StatusReport::fromSnapshot(*snapshot), std::nullopt}, false);
     });
 }
 

@@ -25,8 +25,6 @@ public:
         // action could not run.
         std::function<void(Action action, Done done)> run;
         std::function<void()> quit;
-        // Open forwarded connections, when known.
-        std::function<std::optional<std::int64_t>(const BrevantCore::ServiceSnapshot&)> connections;
     };
 
     // The actions of the model, as its buttons and the tray menu run them.

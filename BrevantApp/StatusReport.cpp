@@ -46,8 +46,7 @@ QString StatusReport::endpointText(const std::string& host, std::int64_t port)
            QLatin1Char(':') + QString::number(port);
 }
 
-QJsonObject StatusReport::fromSnapshot(const BrevantCore::ServiceSnapshot& snapshot,
-                                       std::optional<std::int64_t> connections)
+QJsonObject StatusReport::fromSnapshot(const BrevantCore::ServiceSnapshot& snapshot)
 {
     QJsonObject report;
     report.insert(QStringLiteral("status"),
@@ -60,8 +59,9 @@ QJsonObject StatusReport::fromSnapshot(const BrevantCore::ServiceSnapshot& snaps
                                                 : QJsonValue(QJsonValue::Null));
     report.insert(QStringLiteral("pid"), snapshot.processIdentifier ? QJsonValue(*snapshot.processIdentifier)
                                                                     : QJsonValue(QJsonValue::Null));
-    report.insert(QStringLiteral("connections"),
-                  connections ? QJsonValue(qint64(*connections)) : QJsonValue(QJsonValue::Null));
+    report.insert(QStringLiteral("connections"), snapshot.connections
+                                                     ? QJsonValue(qint64(*snapshot.connections))
+                                                     : QJsonValue(QJsonValue::Null));
     report.insert(QStringLiteral("lastError"), optionalText(snapshot.lastError));
     QJsonValue lastCheck(QJsonValue::Null);
     if (snapshot.lastCheckAt) {

@@ -15,9 +15,7 @@ namespace BrevantApp {
 // command prints from that object.
 class StatusReport {
 public:
-    // connections: open forwarded connections, when the forwarder's count is known.
-    static QJsonObject fromSnapshot(const BrevantCore::ServiceSnapshot& snapshot,
-                                    std::optional<std::int64_t> connections = std::nullopt);
+    static QJsonObject fromSnapshot(const BrevantCore::ServiceSnapshot& snapshot);
 
     // "Status: running", "Listen: 127.0.0.1:18082", ... one line each, for people.
     static QString plainText(const QJsonObject& report);

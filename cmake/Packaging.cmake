@@ -5,6 +5,23 @@ install(TARGETS quorel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/com.norvane.brevant.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# The manual page, with the project's version, compressed as Debian ships manual pages.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/quorel.1.in ${CMAKE_BINARY_DIR}/packaging/quorel.1 @ONLY)
+find_program(GZIP gzip)
+if(GZIP)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/quorel.1.gz
+    COMMAND ${GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/quorel.1 > ${CMAKE_BINARY_DIR}/packaging/quorel.1.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/quorel.1
+    COMMENT "Compressing the manual page")
+  add_custom_target(quorel_manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/quorel.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quorel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/quorel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The headless service as a systemd user unit: systemctl --user enable --now quorel
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/quorel.service DESTINATION lib/systemd/user)
+
 # The application icon, drawn by the same code as the window's icon.
 if(TARGET quorel_icon_tool)
   set(icon_dir ${CMAKE_BINARY_DIR}/icons)

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -162,6 +163,17 @@ QWidget* MainWindowView::buildSidebar()
     auto* summary = new ServiceSummaryView(viewModel_, sidebar);
     quitButton_ = summary->findChild<QPushButton*>(QStringLiteral("quitButton"));
     column->addWidget(summary);
+    // What `quorel --version` says, where a user looks for it when reporting a problem.
+    auto* version = new QLabel(QStringLiteral("版本 " QUOREL_VERSION), sidebar);
+    version->setObjectName(QStringLiteral("versionLabel"));
+    version->setFont(ViewStyle::caption());
+    version->setAlignment(Qt::AlignCenter);
+    version->setContentsMargins(0, 0, 0, 6);
+    QPalette versionPalette = version->palette();
+    versionPalette.setColor(QPalette::WindowText, ViewStyle::secondary(version->palette()));
+    version->setPalette(versionPalette);
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(version);
     return sidebar;
 }
 

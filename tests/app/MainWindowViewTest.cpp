@@ -17,6 +17,7 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -121,6 +122,15 @@ private slots:
         list->setCurrentRow(0);
         QCOMPARE(harness.model().selectedSection(), AppSection::settings);
         QCOMPARE(list->currentRow(), 2);
+    }
+
+    void theSidebarFootShowsTheVersion()
+    {
+        ViewHarness harness;
+        auto* version = harness.view().findChild<QLabel*>(QStringLiteral("versionLabel"));
+        QVERIFY(version);
+        QCOMPARE(version->text(), QStringLiteral("版本 ") + QStringLiteral(QUOREL_VERSION));
+        QVERIFY(harness.view().findChild<QWidget*>(QStringLiteral("sidebar"))->isAncestorOf(version));
     }
 
     void reopenedViewShowsTheSelectedSection()

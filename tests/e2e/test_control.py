@@ -128,6 +128,11 @@ class Control(ControlScenario):
         (pid, _), = socat_processes(self.port)
         self.assertEqual(report["pid"], pid)
         self.assertEqual(exchange_when_ready(self.port, b"one\n"), b"A:one\n")
+        with socket.create_connection(("127.0.0.1", self.port), timeout=5) as session:
+            session.sendall(b"open\n")
+            self.assertEqual(session.recv(100), b"A:open\n")
+            # Counted where the listener probe can count them, else unknown.
+            self.assertIn(self.status()["connections"], (None, 1))
 
         code, out, err = self.quorel("check")
         self.assertEqual(code, 0, err)

@@ -1,0 +1,63 @@
+#include "TestEnvironment.h"
+
+#include "BrevantApp/BrevantApplication.h"
+#include "BrevantApp/MainWindow.h"
+
+#include <QSystemTrayIcon>
+
+using BrevantApp::BrevantApplication;
+
+// The application shell on the real model (in this test's own temporary home): the window
+// is built only when first shown, a hidden start shows nothing while a tray could still
+// appear, and without any tray the window comes up after all.
+class BrevantApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            QSKIP("this platform has a tray; these cases are about having none");
+        }
+    }
+
+    void aNormalStartShowsTheWindow()
+    {
+        BrevantApplication application(nullptr);
+        QVERIFY(application.hasMainWindow());
+        QVERIFY(application.mainWindow().isVisible());
+    }
+
+    void aHiddenStartBuildsNoWindowUntilTheTrayHasHadItsChance()
+    {
+        BrevantApplication::Options options;
+        options.hidden = true;
+        options.trayHostGrace = std::chrono::milliseconds(300);
+        BrevantApplication application(nullptr, options);
+        QVERIFY(!application.hasMainWindow());
+        QTest::qWait(100);
+        QVERIFY(!application.hasMainWindow());
+        // No tray host turned up: the window is shown so Quorel stays reachable.
+        QTRY_VERIFY_WITH_TIMEOUT(application.hasMainWindow() && application.mainWindow().isVisible(), 5000);
+    }
+
+    void showingTheWindowBuildsItOnce()
+    {
+        BrevantApplication::Options options;
+        options.hidden = true;
+        options.trayHostGrace = std::chrono::hours(1);
+        BrevantApplication application(nullptr, options);
+        QVERIFY(!application.hasMainWindow());
+        application.showMainWindow();
+        QVERIFY(application.hasMainWindow());
+        BrevantApp::MainWindow* first = &application.mainWindow();
+        QVERIFY(first->isVisible());
+        first->close();
+        application.showMainWindow();
+        QCOMPARE(&application.mainWindow(), first);
+        QVERIFY(first->isVisible());
+    }
+};
+
+QUOREL_APP_TEST_MAIN(BrevantApplicationTest)
+#include "BrevantApplicationTest.moc"
