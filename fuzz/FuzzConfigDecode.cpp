@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         config.listenPort, *config.target);
                 const auto port = config.target->port();
                 if (port < 1 || port > 65535 ||
-                    !command.arguments()[1].ends_with(":" + std::to_string(port) + ",nodelay,keepalive")) {
+                    !command.arguments().back().ends_with(":" + std::to_string(port) +
+                                                          ",nodelay,keepalive")) {
                     __builtin_trap();
                 }
             } catch (const BrevantCore::BrevantError&) {

@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Its port goes into the command line exactly as discovered.
         const BrevantCore::SocatCommand command("/usr/bin/socat", "127.0.0.1", 18082, target);
-        if (!command.arguments()[1].ends_with(":" + std::to_string(target.port()) + ",nodelay,keepalive")) {
+        if (!command.arguments().back().ends_with(":" + std::to_string(target.port()) +
+                                                  ",nodelay,keepalive")) {
             __builtin_trap();
         }
         // Listening on the target's own port, every numeric spelling of loopback or the
