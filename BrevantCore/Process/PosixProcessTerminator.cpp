@@ -1,6 +1,7 @@
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 
 #include "BrevantCore/Process/ProcessOwnership.h"
+#include "BrevantCore/Process/ProcessRunState.h"
 
 #include <cerrno>
 #include <csignal>
@@ -24,6 +25,8 @@ void PosixProcessTerminator::terminate(std::int32_t processIdentifier)
                                 what + " refused: the process belongs to user " + std::to_string(*owner));
     }
     if (::kill(processIdentifier, SIGTERM) == 0) {
+        // A stopped forwarder would keep the signal pending, and the port, for good.
+        ::kill(processIdentifier, SIGCONT);
         return;
     }
     const int code = errno;
@@ -36,6 +39,11 @@ void PosixProcessTerminator::terminate(std::int32_t processIdentifier)
 bool PosixProcessTerminator::isOwnProcess(std::int32_t processIdentifier)
 {
     return ProcessOwnership::isOwn(processIdentifier);
+}
+
+bool PosixProcessTerminator::isSuspended(std::int32_t processIdentifier)
+{
+    return ProcessRunState::isSuspended(processIdentifier);
 }
 
 } // namespace BrevantCore

@@ -1,5 +1,7 @@
 #include "BrevantCore/Process/PosixSocatProcess.h"
 
+#include "BrevantCore/Process/ProcessRunState.h"
+
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
@@ -35,9 +37,37 @@ void PosixSocatProcess::terminate()
 {
     std::lock_guard lock(mutex_);
     // An exited but unreaped child still owns its pid, so signalling it is harmless; only a
-    // reaped one must be left alone.
+    // reaped one must be left alone. A stopped child keeps SIGTERM pending until it is
+    // continued, so it is continued right after.
     if (!exited_) {
         ::kill(pid_, SIGTERM);
+        ::kill(pid_, SIGCONT);
+    }
+}
+
+bool PosixSocatProcess::isSuspended()
+{
+    std::lock_guard lock(mutex_);
+    return pollLocked() && ProcessRunState::isSuspended(pid_);
+}
+
+bool PosixSocatProcess::waitForExit(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (isRunning()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void PosixSocatProcess::kill()
+{
+    std::lock_guard lock(mutex_);
+    if (!exited_) {
+        ::kill(pid_, SIGKILL);
     }
 }
 

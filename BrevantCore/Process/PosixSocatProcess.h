@@ -31,9 +31,14 @@ public:
 
     bool isRunning() override;
     std::int32_t processIdentifier() const override { return pid_; }
-    // SIGTERM to the child unless it has already been reaped (its pid may then belong to
-    // someone else).
+    // SIGTERM and SIGCONT to the child unless it has already been reaped (its pid may then
+    // belong to someone else).
     void terminate() override;
+    bool isSuspended() override;
+    // Polls the child's exit every few milliseconds until `limit`.
+    bool waitForExit(std::chrono::milliseconds limit) override;
+    // SIGKILL, under the same rule as terminate().
+    void kill() override;
 
     // How the child ended, once isRunning() has seen it exit: "status 1", "signal 9", or
     // "unknown" when it was not ours to reap.

@@ -45,6 +45,11 @@ bool SocatManager::hasRunningTrackedProcess() const
 SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int64_t port)
 {
     if (hasRunningTrackedProcess()) {
+        // A stopped forwarder holds the port and forwards nothing: as good as missing, so
+        // that a check replaces it.
+        if (trackedProcess_->isSuspended()) {
+            return SocatRuntimeStatus::notListening();
+        }
         return SocatRuntimeStatus::trackedSocat(trackedProcess_->processIdentifier());
     }
     if (listenerProbe_) {
@@ -52,6 +57,9 @@ SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int
             // Another user's socat is not a forwarder we may adopt or clear: to us it is a
             // program like any other on the port.
             if (isOwnForwarder(*listener)) {
+                if (processTerminator_ && processTerminator_->isSuspended(listener->processIdentifier)) {
+                    return SocatRuntimeStatus::notListening();
+                }
                 return SocatRuntimeStatus::externalSocat(listener->processIdentifier);
             }
             return SocatRuntimeStatus::occupiedByUnknownProcess(listener->commandName,
@@ -73,7 +81,7 @@ std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndp
 {
     const std::string& host = config.listenHost;
     const std::int64_t port = config.listenPort;
-    if (hasRunningTrackedProcess()) {
+    if (hasRunningTrackedProcess() && !trackedProcess_->isSuspended()) {
         throw SocatManagerError::processAlreadyRunning();
     }
     // Whether the target came from discovery or from the stored config, a target socat would
@@ -82,6 +90,10 @@ std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndp
     SocatCommand::validatedTargetHost(target);
     if (ListenEndpoint(host, port, *addressResolver_).isReachedBy(target)) {
         throw SocatManagerError::targetIsListenEndpoint(target.host(), target.port());
+    }
+    // A stopped forwarder of ours is replaced: it holds the port and serves nobody.
+    if (hasRunningTrackedProcess()) {
+        endTrackedProcess();
     }
     if (isListening(host, port)) {
         if (!canTerminateExistingSocat(host, port)) {
@@ -130,6 +142,23 @@ std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, s
 std::vector<std::int32_t> SocatManager::stopExternalSocatProcesses(const std::string& host, std::int64_t port)
 {
     return stopProcesses(host, port, false);
+}
+
+void SocatManager::endTrackedProcess()
+{
+    // A stop is reported only once the child is gone: SIGTERM (and SIGCONT for a stopped
+    // one), then, for our own child only, SIGKILL when it has not ended within the grace
+    // period. Other processes are signalled by pid, where a pid reused meanwhile could be
+    // somebody else's, so they get SIGTERM alone.
+    TrackedStop result{trackedProcess_->processIdentifier(), TrackedStop::Outcome::exited};
+    trackedProcess_->terminate();
+    if (!trackedProcess_->waitForExit(terminateGrace)) {
+        trackedProcess_->kill();
+        result.outcome = trackedProcess_->waitForExit(killGrace) ? TrackedStop::Outcome::killed
+                                                                 : TrackedStop::Outcome::survived;
+    }
+    lastTrackedStop_ = result;
+    trackedProcess_.reset();
 }
 
 bool SocatManager::isListening(const std::string& host, std::int64_t port)
@@ -183,12 +212,12 @@ std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, s
 {
     std::set<std::int32_t> signalled;
     std::vector<std::int32_t> stopped;
+    lastTrackedStop_.reset();
     if (includeTrackedProcess && trackedProcess_) {
         const std::int32_t pid = trackedProcess_->processIdentifier();
         signalled.insert(pid);
         stopped.push_back(pid);
-        trackedProcess_->terminate();
-        trackedProcess_.reset();
+        endTrackedProcess();
     }
     if (listenerProbe_ && processTerminator_) {
         std::vector<ListenerProcess> socats;

@@ -33,6 +33,18 @@ public:
     using Sleeper = std::function<void(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds portReleasePause{100};
     static constexpr int portReleaseAttempts = 10;
+    // How long a stopping forwarder of ours has to end on SIGTERM before it gets SIGKILL,
+    // and then to end on that.
+    static constexpr std::chrono::milliseconds terminateGrace{2000};
+    static constexpr std::chrono::milliseconds killGrace{1000};
+
+    // How the last stop that included the tracked forwarder ended it.
+    struct TrackedStop {
+        enum class Outcome { exited, killed, survived };
+        std::int32_t pid;
+        Outcome outcome;
+        bool operator==(const TrackedStop& other) const = default;
+    };
 
     // Without a probe nothing on the port can be named; without a terminator only the
     // tracked process can be stopped. Without an address resolver the system's is used.
@@ -46,9 +58,13 @@ public:
 
     // The tracked process's pid, also after it has exited, until the slot is emptied.
     std::optional<std::int32_t> trackedProcessIdentifier() const;
+    // Set by every stop that ended the tracked forwarder (nothing when it held none): whether
+    // it exited on SIGTERM, needed SIGKILL, or was still there after that.
+    const std::optional<TrackedStop>& lastTrackedStop() const { return lastTrackedStop_; }
 
     // The running tracked forwarder without asking anything else; otherwise the probe's
-    // listener, otherwise a connect test.
+    // listener, otherwise a connect test. A stopped (SIGSTOP) forwarder of ours, tracked or
+    // not, reads as notListening: it holds the port but forwards nothing.
     SocatRuntimeStatus runtimeStatus(const std::string& host, std::int64_t port);
 
     // Connections accepted on the port and still open, as the probe counts them; nothing
@@ -68,10 +84,11 @@ public:
     void stop();
     // Like stopProcesses, without the list.
     void stop(const std::string& host, std::int64_t port);
-    // Signals the tracked forwarder and every socat process holding a socket whose local port
-    // is the port (the listener and the children it forked for connections; never a socat
-    // merely connected to the port from elsewhere); returns the distinct pids,
-    // ascending. noTrackedProcess when nothing was stopped.
+    // Ends the tracked forwarder (waiting for it, see endTrackedProcess) and signals every
+    // socat process of ours holding a socket whose local end is on the listen address (the
+    // listener and the children it forked for connections; never a socat merely connected
+    // to the port from elsewhere); returns the distinct pids, ascending. noTrackedProcess
+    // when nothing was stopped.
     std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port);
     // Signals every socat process on the port by pid, leaving the tracked slot alone.
     std::vector<std::int32_t> stopExternalSocatProcesses(const std::string& host, std::int64_t port);
@@ -80,6 +97,9 @@ public:
 
 private:
     bool hasRunningTrackedProcess() const;
+    // SIGTERM and SIGCONT to the tracked forwarder, a bounded wait for its exit, SIGKILL if
+    // it is still there; records lastTrackedStop and empties the slot.
+    void endTrackedProcess();
     // The connect test of the listen address as socat binds it (ListenEndpoint::connectHost).
     bool isListening(const std::string& host, std::int64_t port);
     // A socat process of our own user: the only kind adopted as a foreign forwarder,
@@ -99,6 +119,7 @@ private:
     Sleeper sleeper_;
     std::shared_ptr<AddressResolving> addressResolver_;
     std::shared_ptr<SocatProcess> trackedProcess_;
+    std::optional<TrackedStop> lastTrackedStop_;
 };
 
 } // namespace BrevantCore

@@ -112,6 +112,20 @@ ServiceSnapshot ServiceController::stopForwarder()
     const auto ownForwarder = socatManager_->trackedProcessIdentifier();
     try {
         const auto pids = socatManager_->stopProcesses(config_.listenHost, config_.listenPort);
+        // Our own forwarder is reported stopped only once it is gone; one that ignored
+        // SIGTERM was killed, and one that outlived even that is said to be there.
+        using Outcome = SocatManager::TrackedStop::Outcome;
+        if (const auto& ended = socatManager_->lastTrackedStop()) {
+            const std::string pid = std::to_string(ended->pid);
+            if (ended->outcome == Outcome::killed) {
+                log("WARNING: socat [PID=" + pid + "] did not end on SIGTERM; ended it with SIGKILL");
+            } else if (ended->outcome == Outcome::survived) {
+                status_ = ServiceStatus::failed;
+                lastError_ = "socat [PID=" + pid + "] is still running after SIGKILL";
+                log("ERROR: Failed to stop service: " + *lastError_);
+                return snapshot();
+            }
+        }
         status_ = ServiceStatus::stopped;
         lastError_.reset();
         log("socat stopped [PID=" + LogLineText::pids(pids) + "]");

@@ -2,6 +2,7 @@
 belongs, and with a discovery answer that names the forwarder's own listen address."""
 
 import os
+import signal
 import stat
 import unittest
 
@@ -51,6 +52,27 @@ class HostileSurroundings(QuorelScenario):
         self.assertFalse(self.home.config_file.is_symlink())
         self.assertEqual(app.terminate(), 0, self.describe(app))
         self.assertEqual(elsewhere.read_bytes(), before)
+
+    def test_a_stopped_forwarder_is_replaced_and_quit_leaves_nothing_behind(self):
+        target = self.target("A")
+        self.discovery.redirect_to("127.0.0.1", target.port)
+        self.configure(autoStart=True, checkIntervalSeconds=5)
+        app = self.launch()
+        self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"A:hi\n", self.describe(app))
+        [(stopped, _)] = socat_processes(self.port)
+        os.kill(stopped, signal.SIGSTOP)
+        lines_before = len(self.home.log_messages())
+        self.home.wait_for_log("Health check restarting missing listener", timeout=20, after=lines_before)
+        self.assertEqual(exchange_when_ready(self.port, b"again\n"), b"A:again\n", self.describe(app))
+        wait_until(lambda: not os.path.exists("/proc/%d" % stopped), 10, what="the stopped forwarder gone")
+
+        # Quitting while the new one is stopped ends it too, and says so only then.
+        [(second, _)] = socat_processes(self.port)
+        os.kill(second, signal.SIGSTOP)
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+        self.assertFalse(os.path.exists("/proc/%d" % second), self.describe(app))
+        self.assertEqual(socat_processes(self.port), [])
+        self.assertIn("socat stopped [PID=%d]" % second, self.home.log_messages())
 
     def test_a_discovered_target_on_the_own_listen_address_is_refused(self):
         for host in ("127.0.0.1", "localhost"):

@@ -12,7 +12,7 @@ namespace BrevantTest {
 
 // Records the pids it is asked to terminate; a pid listed in `refusals` raises
 // std::system_error with that errno instead (after being recorded). Every pid is our own
-// user's but those listed in `otherUsers`.
+// user's but those listed in `otherUsers`, and runs but those listed in `suspended`.
 class FakeProcessTerminator : public BrevantCore::ProcessTerminating {
 public:
     void terminate(std::int32_t processIdentifier) override
@@ -28,8 +28,14 @@ public:
         return otherUsers.count(processIdentifier) == 0;
     }
 
+    bool isSuspended(std::int32_t processIdentifier) override
+    {
+        return suspended.count(processIdentifier) != 0;
+    }
+
     std::map<std::int32_t, int> refusals;
     std::set<std::int32_t> otherUsers;
+    std::set<std::int32_t> suspended;
     std::vector<std::int32_t> calls;
 };
 

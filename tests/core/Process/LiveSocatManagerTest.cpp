@@ -2,6 +2,7 @@
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
+#include "BrevantCore/Process/ProcessRunState.h"
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Process/SocatManagerError.h"
 #include "support/LoopbackAddress.h"
@@ -315,6 +316,64 @@ TEST_F(LiveSocatManager, ASocatOnTheOtherLoopbackAddressIsNotOurs)
         EXPECT_TRUE(other->isRunning()) << "the other forwarder was stopped";
         expectEcho(c.other, port, "still the other's");
     }
+}
+
+// A stopped (SIGSTOP) forwarder still holds its port, and the kernel still completes
+// connections into its backlog, yet nothing is forwarded: it reads as missing, a start
+// replaces it, and a stop really ends it.
+TEST_F(LiveSocatManager, AStoppedForwarderIsMissingAndReplacedByTheNextStart)
+{
+    const auto port = LoopbackAddress::unusedPort();
+    const TargetEndpoint target(echo.host(), echo.port());
+    const auto config = configOn("127.0.0.1", port);
+    const auto stopped = manager->start(config, target);
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    ::kill(stopped, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return ProcessRunState::isSuspended(stopped); }));
+    EXPECT_EQ(manager->runtimeStatus("127.0.0.1", port), SocatRuntimeStatus::notListening());
+
+    const auto replacement = manager->start(config, target);
+    EXPECT_NE(replacement, stopped);
+    EXPECT_TRUE(waitUntil([&] { return !SystemTools::isProcessAlive(stopped); }))
+        << "the stopped one is left";
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    expectEcho("127.0.0.1", port, "served again");
+    EXPECT_EQ(manager->runtimeStatus("127.0.0.1", port), SocatRuntimeStatus::trackedSocat(replacement));
+
+    // Stopped again, with a connection open: the stop ends the listener on SIGTERM (it is
+    // continued to act on it) and its child, and says so only then.
+    TcpClient client("127.0.0.1", port);
+    client.send("ping");
+    ASSERT_EQ(client.receive(4), "ping");
+    ::kill(replacement, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return ProcessRunState::isSuspended(replacement); }));
+    const auto pids = manager->stopProcesses("127.0.0.1", port);
+    EXPECT_EQ(manager->lastTrackedStop(),
+              (SocatManager::TrackedStop{replacement, SocatManager::TrackedStop::Outcome::exited}));
+    EXPECT_FALSE(SystemTools::isProcessAlive(replacement));
+    for (const auto pid : pids) {
+        EXPECT_TRUE(waitUntil([&] { return !SystemTools::isProcessAlive(pid); }))
+            << pid << " outlived the stop";
+    }
+    EXPECT_TRUE(waitUntil([&] { return !NetworkPortChecker().isListening("127.0.0.1", port); }));
+}
+
+TEST_F(LiveSocatManager, AStoppedForeignForwarderOfOursIsMissingAndCleared)
+{
+    const auto port = LoopbackAddress::unusedPort();
+    const TargetEndpoint target(echo.host(), echo.port());
+    foreign.push_back(PosixSocatProcessLauncher().launch(SocatCommand(socat, "127.0.0.1", port, target)));
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    const auto left = foreign.back()->processIdentifier();
+    ::kill(left, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return ProcessRunState::isSuspended(left); }));
+    EXPECT_EQ(manager->runtimeStatus("127.0.0.1", port), SocatRuntimeStatus::notListening());
+
+    manager->start(configOn("127.0.0.1", port), target);
+    EXPECT_TRUE(waitUntil([&] { return !foreign.back()->isRunning(); }))
+        << "the stopped socat was not cleared";
+    ASSERT_TRUE(listening("127.0.0.1", port));
+    expectEcho("127.0.0.1", port, "after the stopped one");
 }
 
 TEST(LsofListenerProbe, MissingToolNamesThePath)

@@ -1,6 +1,7 @@
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
+#include "BrevantCore/Process/PosixSocatProcess.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "support/LoopbackAddress.h"
 #include "support/SystemTools.h"
@@ -105,6 +106,45 @@ TEST_F(LaunchedForwarder, TerminatedChildIsReapedAndKeepsItsIdentifier)
     EXPECT_EQ(errno, ECHILD);
     process->terminate(); // a reaped child is left alone
     process.reset();
+}
+
+TEST_F(LaunchedForwarder, AStoppedChildIsSeenAndEndsOnTerminate)
+{
+    launch();
+    const pid_t pid = process->processIdentifier();
+    EXPECT_FALSE(process->isSuspended());
+    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return process->isSuspended(); }));
+    EXPECT_TRUE(process->isRunning());
+    // SIGTERM alone would stay pending until someone continued it.
+    process->terminate();
+    EXPECT_TRUE(process->waitForExit(std::chrono::seconds(5)));
+    EXPECT_FALSE(process->isSuspended());
+}
+
+// A child that ignores SIGTERM: the wait gives up at its bound, and SIGKILL ends it.
+TEST(PosixSocatProcess, AChildIgnoringTerminateIsKilled)
+{
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    PosixSocatProcess process(pid);
+    // The ignored disposition survives exec; wait until the child runs sleep.
+    ASSERT_TRUE(waitUntil([&] {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        return std::getline(comm, name) && name == "sleep";
+    }));
+    process.terminate();
+    EXPECT_FALSE(process.waitForExit(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(process.isRunning());
+    process.kill();
+    EXPECT_TRUE(process.waitForExit(std::chrono::seconds(5)));
+    process.kill(); // a reaped child is left alone
 }
 
 TEST_F(LaunchedForwarder, DroppedWrapperStillReapsItsChild)
