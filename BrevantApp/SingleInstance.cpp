@@ -153,9 +153,16 @@ void SingleInstance::listen()
             handle(request, respond);
         });
     if (!server_->listen(serverPath())) {
-        qWarning("Cannot listen on %s: %s; a later launch cannot reach this one", qPrintable(serverPath()),
-                 qPrintable(server_->errorString()));
-        return;
+        // A runtime folder deep enough to make the path too long for a socket, or one that
+        // refuses sockets: the lock folder is private too.
+        const QString first = serverPath();
+        const QString firstError = server_->errorString();
+        socketFolder_ = lockFolder_;
+        if (first == serverPath() || !server_->listen(serverPath())) {
+            qWarning("Cannot listen on %s: %s; a later launch cannot reach this one", qPrintable(first),
+                     qPrintable(firstError));
+            return;
+        }
     }
     try {
         BrevantCore::AtomicFileWriter::write(QFile::encodeName(recordPath()).toStdString(),

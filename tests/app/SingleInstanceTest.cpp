@@ -227,6 +227,22 @@ private slots:
         QCOMPARE(claimWhileServing(headless, false), Outcome::alreadyRunning);
     }
 
+    // A runtime folder too deep for a socket path (108 bytes) leaves the socket in the
+    // lock folder, still found through the record.
+    void aRuntimeFolderTooDeepForASocketFallsBackToTheLockFolder()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir runtime;
+        const QString deep = runtime.filePath(QString(120, 'd'));
+        QVERIFY(QDir().mkdir(deep));
+        SingleInstance first(folder.path(), deep);
+        QCOMPARE(first.claim(), Outcome::primary);
+        QVERIFY(first.serverPath().startsWith(folder.path()));
+        QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), first.serverPath());
+        SingleInstance second(folder.path(), deep);
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+    }
+
     void aLeftoverSocketIsReplaced()
     {
         QTemporaryDir folder;
