@@ -24,6 +24,21 @@ void print(std::FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
 }
 
+// AppLocations ends the program without a home folder to put the files in; a command line
+// tool says so and exits instead.
+bool hasFileLocations()
+{
+    const auto absolute = [](const char* name) {
+        return qEnvironmentVariable(name).startsWith(QLatin1Char('/'));
+    };
+    if (!qEnvironmentVariableIsEmpty("HOME") || (absolute("XDG_CONFIG_HOME") && absolute("XDG_STATE_HOME"))) {
+        return true;
+    }
+    print(stderr,
+          QStringLiteral("quorel: HOME is not set: there is no folder for Quorel's configuration and log\n"));
+    return false;
+}
+
 QString lockFolder()
 {
     return QString::fromStdString(BrevantApp::AppLocations::current().configFile.parent_path().string());
@@ -116,6 +131,12 @@ int main(int argc, char** argv)
     }
     // Read before anything is built: a bad command line touches no file and no instance.
     const CommandLineOptions options = CommandLineOptions::parse(arguments);
+    const bool needsFiles = options.mode == CommandLineOptions::Mode::command ||
+                            options.mode == CommandLineOptions::Mode::headless ||
+                            options.mode == CommandLineOptions::Mode::desktop;
+    if (needsFiles && !hasFileLocations()) {
+        return 1;
+    }
     switch (options.mode) {
     case CommandLineOptions::Mode::help:
         print(stdout, CommandLineOptions::helpText());

@@ -99,6 +99,18 @@ class Options(ControlScenario):
                 self.assertEqual(socat_processes(self.port), [])
 
 
+    def test_without_a_home_folder_it_says_so(self):
+        env = self.home.env()
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"):
+            env.pop(name, None)
+        for args in (["status"], ["--headless"], []):
+            with self.subTest(args=args):
+                done = subprocess.run([BINARY, *args], env=env, capture_output=True, text=True, timeout=60,
+                                      stdin=subprocess.DEVNULL)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("HOME is not set", done.stderr)
+
+
 class Control(ControlScenario):
     def test_commands_against_the_running_application(self):
         target = self.target("A")
