@@ -4,6 +4,7 @@
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/KernelListenerProbe.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
@@ -29,10 +30,17 @@ std::shared_ptr<ServiceController> DefaultServiceGraph::makeController(const App
     auto socatManager =
         std::make_shared<SocatManager>(locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
                                        std::make_shared<PosixSocatProcessLauncher>(forwarderMessages),
-                                       std::make_shared<LsofListenerProbe>(locations.lsofExecutable),
-                                       std::make_shared<PosixProcessTerminator>());
+                                       listenerProbe(locations), std::make_shared<PosixProcessTerminator>());
     return std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
                                                std::move(targetResolver), std::move(socatManager));
+}
+
+std::shared_ptr<ListenerProbing> DefaultServiceGraph::listenerProbe(const AppLocations& locations)
+{
+    // The kernel's socket table answers in well under a millisecond where lsof takes tens;
+    // lsof is asked only where the kernel cannot be (no sock_diag in this kernel or sandbox).
+    return std::make_shared<KernelListenerProbe>(
+        std::make_shared<LsofListenerProbe>(locations.lsofExecutable));
 }
 
 std::shared_ptr<LaunchAgentManager> DefaultServiceGraph::makeLaunchAgentManager(const AppLocations& locations)

@@ -1,6 +1,8 @@
-// What one health check and one lsof-based status query cost, in wall and CPU time, with
-// Quorel's own forwarder alive and with an external (hand-run) socat on the port, and how
-// that grows with the number of open forwarded connections (one forked socat each).
+// What one health check and one status query cost, in wall and CPU time, with Quorel's own
+// forwarder alive and with an external (hand-run) socat on the port, and how that grows with
+// the number of open forwarded connections (one forked socat each). The controller asks the
+// kernel-table probe the application uses; the same question to lsof alone is measured
+// beside it as the figure it replaced.
 
 #include "bench/support/BenchOptions.h"
 #include "bench/support/ConnectionPool.h"
@@ -10,6 +12,9 @@
 #include "bench/support/ResultRow.h"
 #include "bench/support/Samples.h"
 #include "bench/support/ThreadCpuClock.h"
+
+#include "BrevantCore/Process/LsofListenerProbe.h"
+#include "support/SystemTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +45,7 @@ struct Environment {
         external.listenPort(), external.target().host(), external.target().port())};
     ConnectionPool ownConnections{loopback, own.listenPort()};
     ConnectionPool externalConnections{loopback, external.listenPort()};
+    BrevantCore::LsofListenerProbe lsof{BrevantTest::SystemTools::lsof().value_or("/usr/bin/lsof")};
     std::map<std::string, Figures> figures;
     // Connections the target had seen before the pools (the readiness probes').
     std::size_t ownBase = 0;
@@ -130,10 +136,18 @@ void healthCheckOwnForwarder(benchmark::State& state)
 
 void runtimeStatusExternalSocat(benchmark::State& state)
 {
-    measure(state, "runtimeStatus via lsof, external socat", environment->external, [] {
+    measure(state, "status query, external socat", environment->external, [] {
         const auto status =
             environment->external.socatManager().runtimeStatus(loopback, environment->external.listenPort());
         return status.kind() == SocatRuntimeStatus::Case::externalSocat;
+    });
+}
+
+void lsofListenerExternalSocat(benchmark::State& state)
+{
+    measure(state, "same question to lsof alone, external socat", environment->external, [] {
+        const auto listener = environment->lsof.listener(loopback, environment->external.listenPort());
+        return listener && listener->isSocat();
     });
 }
 
@@ -155,11 +169,21 @@ void printRows(bool quick)
         const std::string label = name + ", " + connections + " connections";
         auto wall = ResultRow::fromSamples(section, label + ": wall", "ms", figures.wallMs);
         auto cpu = ResultRow::fromSamples(section, label + ": CPU", "ms", figures.cpuMs);
+        const auto goal = [&](double limit) {
+            wall.goal = "<= " + std::to_string(static_cast<int>(limit)) + " ms";
+            wall.met = wall.median <= limit ? "yes" : "no";
+        };
         if (name == "health check, own forwarder alive" && connections == "0") {
             wall.goal = "<= 10 ms";
             wall.met = wall.median <= 10 && *wall.p90 <= 10 ? "yes" : "no";
             cpu.goal = "<= 3 ms";
             cpu.met = cpu.median <= 3 && *cpu.p90 <= 3 ? "yes" : "no";
+        } else if (name == "status query, external socat" && connections == "0") {
+            goal(2);
+        } else if (name == "status query, external socat" && connections == "1000") {
+            goal(10);
+        } else if (name == "health check, external socat" && connections == "1000") {
+            goal(10);
         }
         wall.note = cpu.note = std::to_string(figures.wallMs.size()) + " checks" + (quick ? " (quick)" : "");
         wall.print();
@@ -186,6 +210,7 @@ int main(int argc, char** argv)
         for (auto* bench :
              {benchmark::RegisterBenchmark("HealthCheckOwnForwarder", healthCheckOwnForwarder),
               benchmark::RegisterBenchmark("RuntimeStatusExternalSocat", runtimeStatusExternalSocat),
+              benchmark::RegisterBenchmark("LsofListenerExternalSocat", lsofListenerExternalSocat),
               benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat)}) {
             bench->Arg(connections)->Iterations(checks)->UseManualTime()->Unit(benchmark::kMillisecond);
         }

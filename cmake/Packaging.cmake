@@ -51,8 +51,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libqt6dbus6 is also found by shlibdeps; named here because notifications need it at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "socat, lsof, libqt6dbus6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "socat, libqt6dbus6")
+# lsof is asked only where the kernel's socket table cannot be (no sock_diag).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsof, fonts-noto-cjk, qt6-wayland")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

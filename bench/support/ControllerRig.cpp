@@ -8,6 +8,7 @@
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/KernelListenerProbe.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
@@ -20,7 +21,7 @@ namespace BrevantBench {
 
 using namespace BrevantCore;
 
-ControllerRig::ControllerRig()
+ControllerRig::ControllerRig(Probe probe)
 {
     discovery_.redirectTo(target_.host(), target_.port());
     listenPort_ = BrevantTest::LoopbackAddress::unusedPort();
@@ -34,11 +35,17 @@ ControllerRig::ControllerRig()
                                       ForwarderConfig::defaultLogRetentionDays, std::nullopt, {}));
 
     const auto lsof = BrevantTest::SystemTools::lsof().value_or("/usr/bin/lsof");
+    const auto byLsof = std::make_shared<LsofListenerProbe>(lsof);
+    std::shared_ptr<ListenerProbing> listenerProbe = byLsof;
+    if (probe == Probe::kernelTable) {
+        listenerProbe = std::make_shared<KernelListenerProbe>(byLsof);
+    }
     socatManager_ = std::make_shared<SocatManager>(
         BrevantTest::SystemTools::socat().value_or("/usr/bin/socat"),
         std::make_shared<TimedPortChecker>(std::make_shared<NetworkPortChecker>(), times_),
         std::make_shared<TimedLauncher>(std::make_shared<PosixSocatProcessLauncher>(), times_),
-        std::make_shared<TimedListenerProbe>(std::make_shared<LsofListenerProbe>(lsof), times_),
+        std::make_shared<TimedListenerProbe>(listenerProbe, times_,
+                                             probe == Probe::kernelTable ? "kernel probe" : "lsof"),
         std::make_shared<PosixProcessTerminator>());
     controller_ = std::make_shared<ServiceController>(
         std::move(configStore), std::make_shared<LogManager>(logFile),

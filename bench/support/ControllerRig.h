@@ -16,13 +16,16 @@ namespace BrevantBench {
 
 // The application's real object graph below the model (config store, service log, libcurl
 // target resolver, socat manager with the socket probe, posix_spawn launcher, kill
-// terminator and lsof probe) in a temporary home, against a loopback discovery endpoint
-// that redirects to a loopback echo target. Every collaborator call is timed into times.
+// terminator and listener probe: the kernel-table one the application uses, or lsof alone) in a temporary
+// home, against a loopback discovery endpoint that redirects to a loopback echo target. Every collaborator
+// call is timed into times.
 class ControllerRig {
 public:
     // Writes the configuration (a free listen port, the discovery endpoint, a 5 s pace) and
     // loads it into the controller.
-    ControllerRig();
+    enum class Probe { kernelTable, lsof };
+
+    explicit ControllerRig(Probe probe = Probe::kernelTable);
     // Stops the forwarder through the controller.
     ~ControllerRig();
     ControllerRig(const ControllerRig&) = delete;

@@ -10,6 +10,7 @@
 #include "BrevantCore/Process/SocatManagerError.h"
 
 #include "support/LoopbackAddress.h"
+#include "support/ProgramProcess.h"
 #include "support/SystemTools.h"
 #include "support/TcpEchoServer.h"
 #include "support/WaitUntil.h"
@@ -31,49 +32,11 @@ using BrevantTest::SystemTools;
 constexpr uid_t kNobody = 65534;
 
 // A child running `program` as the user nobody; killed and reaped when the object goes.
-class ProcessOfNobody {
+class ProcessOfNobody : public BrevantTest::ProgramProcess {
 public:
-    explicit ProcessOfNobody(std::vector<std::string> program)
+    explicit ProcessOfNobody(std::vector<std::string> program) : ProgramProcess(std::move(program), kNobody)
     {
-        // The pipe closes on exec, so reading its end of file means the child already runs
-        // the program as nobody.
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            std::vector<char*> argv;
-            for (auto& part : program) {
-                argv.push_back(part.data());
-            }
-            argv.push_back(nullptr);
-            if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
-                ::execv(argv[0], argv.data());
-            }
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        char byte;
-        while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
-        }
-        ::close(ready[0]);
     }
-    ~ProcessOfNobody()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ProcessOfNobody(const ProcessOfNobody&) = delete;
-    ProcessOfNobody& operator=(const ProcessOfNobody&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
 };
 
 int errnoOfTerminate(std::int32_t pid)
