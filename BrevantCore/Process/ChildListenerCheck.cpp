@@ -1,5 +1,8 @@
 #include "BrevantCore/Process/ChildListenerCheck.h"
 
+#include "BrevantCore/Process/NetlinkSocketTable.h"
+#include "BrevantCore/Process/SocketOwnerScan.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -53,9 +56,9 @@ bool listensIn(const std::filesystem::path& table, std::int64_t port, const std:
     return false;
 }
 
-} // namespace
-
-bool ChildListenerCheck::listensOn(pid_t pid, std::int64_t port)
+// The same answer from the text tables, which the kernel writes out for every socket of the
+// machine on each read: only where sock_diag cannot be asked.
+bool listensByProcTables(pid_t pid, std::int64_t port)
 {
     const auto inodes = socketInodes(pid);
     if (inodes.empty()) {
@@ -68,6 +71,26 @@ bool ChildListenerCheck::listensOn(pid_t pid, std::int64_t port)
         // A table line that does not read as expected: nothing found.
         return false;
     }
+}
+
+} // namespace
+
+bool ChildListenerCheck::listensOn(pid_t pid, std::int64_t port)
+{
+    if (port <= 0 || port > 65535) {
+        return false;
+    }
+    std::set<std::uint64_t> listening;
+    try {
+        for (const auto& entry : NetlinkSocketTable().sockets(
+                 static_cast<std::uint16_t>(port), TcpSocketListing::bit(TcpSocketListing::listening),
+                 TcpSocketListing::Families::both)) {
+            listening.insert(entry.inode);
+        }
+    } catch (const std::system_error&) {
+        return listensByProcTables(pid, port);
+    }
+    return !SocketOwnerScan().heldBy(pid, listening).empty();
 }
 
 } // namespace BrevantCore

@@ -6,7 +6,8 @@
 namespace BrevantCore {
 
 // Tells whether one process holds a listening TCP socket on a local port, from the kernel's
-// socket tables and the process's descriptors in /proc. Used while a freshly launched
+// socket table (sock_diag, or the /proc text tables where that is missing) and the
+// process's descriptors in /proc. Used while a freshly launched
 // forwarder comes up: unlike a connect test it makes socat fork no connection to the target.
 class ChildListenerCheck {
 public:

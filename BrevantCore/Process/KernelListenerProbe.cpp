@@ -1,6 +1,8 @@
 #include "BrevantCore/Process/KernelListenerProbe.h"
 
+#include "BrevantCore/Process/ListenEndpoint.h"
 #include "BrevantCore/Process/NetlinkSocketTable.h"
+#include "BrevantCore/Process/SystemAddressResolver.h"
 
 #include <set>
 #include <system_error>
@@ -31,28 +33,22 @@ std::set<std::uint64_t> inodesOf(const std::vector<TcpSocketListing::Entry>& ent
 } // namespace
 
 KernelListenerProbe::KernelListenerProbe(std::shared_ptr<ListenerProbing> fallback,
-                                         std::shared_ptr<TcpSocketListing> table, SocketOwnerScan owners)
+                                         std::shared_ptr<TcpSocketListing> table, SocketOwnerScan owners,
+                                         std::shared_ptr<AddressResolving> resolver)
     : fallback_(std::move(fallback)),
-      table_(table ? std::move(table) : std::make_shared<NetlinkSocketTable>()), owners_(std::move(owners))
+      table_(table ? std::move(table) : std::make_shared<NetlinkSocketTable>()), owners_(std::move(owners)),
+      resolver_(resolver ? std::move(resolver) : std::make_shared<SystemAddressResolver>())
 {
-}
-
-bool KernelListenerProbe::matchesHost(const std::string& localAddress, const std::string& host)
-{
-    // Only the default loopback address is checked: a forwarder bound to it must not be
-    // mistaken for one bound to all addresses or to the IPv6 loopback.
-    return host != "127.0.0.1" || localAddress == "127.0.0.1";
 }
 
 std::vector<TcpSocketListing::Entry> KernelListenerProbe::sockets(const std::string& host, std::int64_t port,
-                                                                  std::uint32_t states) const
+                                                                  std::uint32_t states,
+                                                                  TcpSocketListing::Families families) const
 {
+    const ListenEndpoint endpoint(host, port, *resolver_);
     std::vector<TcpSocketListing::Entry> matching;
-    // Only an IPv4 socket can have the local address 127.0.0.1 (an IPv6 one reads ::ffff:...).
-    const auto families =
-        host == "127.0.0.1" ? TcpSocketListing::Families::ipv4 : TcpSocketListing::Families::both;
     for (auto& entry : table_->sockets(static_cast<std::uint16_t>(port), states, families)) {
-        if (matchesHost(entry.localAddress, host)) {
+        if (endpoint.holdsSocket(entry.localAddress, entry.localPort)) {
             matching.push_back(std::move(entry));
         }
     }
@@ -66,7 +62,8 @@ std::optional<ListenerProcess> KernelListenerProbe::listener(const std::string& 
     }
     std::vector<TcpSocketListing::Entry> listening;
     try {
-        listening = sockets(host, port, TcpSocketListing::bit(TcpSocketListing::listening));
+        listening = sockets(host, port, TcpSocketListing::bit(TcpSocketListing::listening),
+                            TcpSocketListing::Families::both);
     } catch (const std::system_error&) {
         if (fallback_) {
             return fallback_->listener(host, port);
@@ -100,7 +97,7 @@ std::vector<ListenerProcess> KernelListenerProbe::processes(const std::string& h
     }
     std::vector<TcpSocketListing::Entry> held;
     try {
-        held = sockets(host, port, anyHeldState);
+        held = sockets(host, port, anyHeldState, TcpSocketListing::Families::both);
     } catch (const std::system_error&) {
         if (fallback_) {
             return fallback_->processes(host, port);
@@ -120,9 +117,16 @@ std::optional<std::int64_t> KernelListenerProbe::acceptedConnections(const std::
     if (!isPort(port)) {
         return std::nullopt;
     }
+    // Every family asked for costs a walk over the kernel's whole connection table. A
+    // forwarder on one IPv4 address accepts IPv4 connections only, and no dual-stack socket
+    // (which would hold mapped ones) can listen on the same port beside it.
+    const auto literal = IpAddress::parse(host);
+    const auto families = literal && literal->family() == IpAddress::Family::v4 && !literal->isUnspecified()
+                              ? TcpSocketListing::Families::ipv4
+                              : TcpSocketListing::Families::both;
     try {
         return static_cast<std::int64_t>(
-            sockets(host, port, TcpSocketListing::bit(TcpSocketListing::established)).size());
+            sockets(host, port, TcpSocketListing::bit(TcpSocketListing::established), families).size());
     } catch (const std::system_error&) {
         // Counting through lsof would cost every snapshot a full scan; unknown instead.
         return std::nullopt;

@@ -1,6 +1,8 @@
 #include "BrevantCore/Process/NetlinkSocketTable.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <linux/inet_diag.h>
@@ -60,13 +62,15 @@ template <typename Payload> const Payload* payload(const nlmsghdr* header)
                                             aligned(sizeof(nlmsghdr)));
 }
 
-std::string addressText(int family, const std::uint32_t* words)
+IpAddress address(int family, const std::uint32_t* words)
 {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (::inet_ntop(family, words, text, sizeof text) == nullptr) {
-        return {};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(words);
+    if (family == AF_INET6) {
+        std::array<std::uint8_t, 16> v6{};
+        std::copy(bytes, bytes + v6.size(), v6.begin());
+        return IpAddress::v6(v6);
     }
-    return text;
+    return IpAddress::v4({bytes[0], bytes[1], bytes[2], bytes[3]});
 }
 
 void dump(const NetlinkSocket& socket, int family, std::uint16_t port, std::uint32_t states,
@@ -130,8 +134,7 @@ void dump(const NetlinkSocket& socket, int family, std::uint16_t port, std::uint
             }
             const auto* socketInfo = payload<inet_diag_msg>(header);
             TcpSocketListing::Entry entry;
-            entry.family = socketInfo->idiag_family;
-            entry.localAddress = addressText(entry.family, socketInfo->id.idiag_src);
+            entry.localAddress = address(socketInfo->idiag_family, socketInfo->id.idiag_src);
             entry.localPort = ntohs(socketInfo->id.idiag_sport);
             entry.remotePort = ntohs(socketInfo->id.idiag_dport);
             entry.state = socketInfo->idiag_state;

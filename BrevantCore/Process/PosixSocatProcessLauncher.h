@@ -18,7 +18,9 @@ public:
     // socat listens within a few milliseconds here; the bound leaves room for a loaded
     // machine and a listen host that must be looked up first.
     static constexpr std::chrono::milliseconds defaultStartWait{2000};
-    static constexpr std::chrono::milliseconds pollPause{5};
+    // One look at the child's listening socket costs a tenth of a millisecond, so the start
+    // is noticed within a millisecond of socat listening.
+    static constexpr std::chrono::milliseconds pollPause{1};
 
     explicit PosixSocatProcessLauncher(ForwarderErrorOutput::Sink messageSink = {},
                                        std::chrono::milliseconds startWait = defaultStartWait);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "BrevantCore/Models/IpAddress.h"
+
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace BrevantCore {
@@ -14,9 +15,7 @@ public:
     static constexpr std::uint32_t bit(State state) { return 1u << state; }
 
     struct Entry {
-        int family = 0; // AF_INET or AF_INET6
-        // The local address in its usual text form ("127.0.0.1", "::1", "::ffff:127.0.0.1").
-        std::string localAddress;
+        IpAddress localAddress = IpAddress::v4({});
         std::uint16_t localPort = 0;
         std::uint16_t remotePort = 0;
         int state = 0;

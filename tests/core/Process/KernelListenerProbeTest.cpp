@@ -39,6 +39,7 @@ enum class Scene {
     plainListener,
     ipv6Listener,
     allAddresses,
+    otherLoopbackAddress,
     otherUser,
     unused
 };
@@ -74,9 +75,10 @@ class LiveScene {
 public:
     LiveScene(Scene scene, const std::filesystem::path& socat) : scene_(scene)
     {
-        const std::string host = scene == Scene::ipv6Listener   ? "::1"
-                                 : scene == Scene::allAddresses ? "0.0.0.0"
-                                                                : "127.0.0.1";
+        const std::string host = scene == Scene::ipv6Listener           ? "::1"
+                                 : scene == Scene::allAddresses         ? "0.0.0.0"
+                                 : scene == Scene::otherLoopbackAddress ? "127.0.0.2"
+                                                                        : "127.0.0.1";
         port = LoopbackAddress::unusedPort(scene == Scene::ipv6Listener ? Family::ipv6 : Family::ipv4);
         switch (scene) {
         case Scene::socatListener:
@@ -88,6 +90,7 @@ public:
         case Scene::plainListener:
         case Scene::ipv6Listener:
         case Scene::allAddresses:
+        case Scene::otherLoopbackAddress:
             program_ = std::make_unique<ProgramProcess>(ProgramProcess::pythonListener(host, port));
             listenerPid = program_->pid();
             break;
@@ -249,6 +252,8 @@ TEST(KernelListenerProbe, CountsConnectionsAcceptedOnThePort)
         ASSERT_EQ(client->receive(2), "hi");
     }
     EXPECT_TRUE(countIs(2)) << probe.acceptedConnections("127.0.0.1", port).value_or(-1);
+    // They were accepted on 127.0.0.1, not on the IPv6 loopback.
+    EXPECT_EQ(probe.acceptedConnections("::1", port), 0);
 
     first.reset();
     EXPECT_TRUE(countIs(1)) << probe.acceptedConnections("127.0.0.1", port).value_or(-1);
