@@ -23,6 +23,15 @@ constexpr mode_t logFileMode = 0600;
 constexpr std::size_t timestampLength = 19;
 constexpr std::size_t closingBracketIndex = timestampLength + 1;
 
+// "yyyy-MM-dd HH:mm:ss"
+std::string stampText(const LocalDateTime& wall)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", wall.year, wall.month, wall.day,
+                  wall.hour, wall.minute, wall.second);
+    return text;
+}
+
 [[noreturn]] void fail(int error, const std::string& what, const std::filesystem::path& path)
 {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
@@ -70,11 +79,7 @@ void LogManager::ensureParentDirectoryExists() const
 
 std::string LogManager::timestamp(std::chrono::system_clock::time_point at) const
 {
-    const LocalDateTime wall = timeZone_->wallTime(std::chrono::floor<std::chrono::seconds>(at));
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", wall.year, wall.month, wall.day,
-                  wall.hour, wall.minute, wall.second);
-    return text;
+    return stampText(timeZone_->wallTime(std::chrono::floor<std::chrono::seconds>(at)));
 }
 
 void LogManager::append(const std::string& message, std::chrono::system_clock::time_point at)
@@ -153,6 +158,26 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
         fail(EILSEQ, "Log is not valid UTF-8:", logURL_);
     }
 
+    // Turning every stamp into an instant costs a zone look-up per line (seconds for a large
+    // log). A zone's offsets differ by far less than three days, so a stamp more than three
+    // days of wall-clock time from the cutoff's own is decided by comparing the texts; only
+    // the lines near the cutoff are converted.
+    std::optional<std::string> surelyBefore;
+    std::optional<std::string> surelyAfter;
+    try {
+        // In seconds: a cutoff centuries away is outside the clock's nanosecond range.
+        const std::chrono::seconds margin = std::chrono::hours(72);
+        const auto low = stampText(timeZone_->wallTime(cutoff - margin));
+        const auto high = stampText(timeZone_->wallTime(cutoff + margin));
+        // Text order is time order only for four-digit years.
+        if (low.size() == timestampLength && high.size() == timestampLength && low[0] != '-') {
+            surelyBefore = low;
+            surelyAfter = high;
+        }
+    } catch (...) {
+        // Out of the zone's range: every line is converted.
+    }
+
     std::string kept;
     kept.reserve(text.size());
     bool first = true;
@@ -160,8 +185,18 @@ void LogManager::prune(std::int64_t retentionDays, std::chrono::system_clock::ti
     while (true) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
-        const auto stamp = parseBracketTimestamp(line);
-        if (!stamp || *stamp >= cutoff) {
+        bool keep = true;
+        if (surelyBefore && line.size() > closingBracketIndex && line.front() == '[' &&
+            line[closingBracketIndex] == ']' && parseTimestamp(line.substr(1, timestampLength))) {
+            const auto stamp = line.substr(1, timestampLength);
+            keep = stamp < *surelyBefore  ? false
+                   : stamp > *surelyAfter ? true
+                                          : *parseBracketTimestamp(line) >= cutoff;
+        } else {
+            const auto stamp = parseBracketTimestamp(line);
+            keep = !stamp || *stamp >= cutoff;
+        }
+        if (keep) {
             if (!first) {
                 kept.push_back('\n');
             }

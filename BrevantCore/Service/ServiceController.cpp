@@ -36,6 +36,8 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
     // Without auto start, forwarding waits for the user; with it, it is wanted from now on,
     // also when a forwarder already listens or the auto start fails.
     forwardingWanted_ = config_.autoStart;
+    lastPruneAt_.reset();
+    pruneLogIfDue();
     log("Configuration loaded");
     updateRuntimeStatus(probeListener());
 
@@ -275,6 +277,25 @@ void ServiceController::adoptTarget(const TargetEndpoint& target)
         configStore_->save(config_);
     } catch (...) {
         // The target stays in use for this run; the next resolution writes it again.
+    }
+}
+
+void ServiceController::pruneLogIfDue()
+{
+    const auto now = clock_();
+    // A clock set back counts as due: the next prune must not wait for the old date.
+    if (lastPruneAt_ && now >= *lastPruneAt_ && now - *lastPruneAt_ < prunePace) {
+        return;
+    }
+    lastPruneAt_ = now;
+    // Zero or fewer days would empty the log at every start; they keep everything instead.
+    if (config_.logRetentionDays < 1) {
+        return;
+    }
+    try {
+        logManager_->prune(config_.logRetentionDays, now);
+    } catch (...) {
+        log("WARNING: Log retention could not be applied: " + describeFailure());
     }
 }
 

@@ -67,6 +67,7 @@ public:
     void cancelCurrentLookup();
 
     static constexpr std::size_t logReadLimit = 524288;
+    static constexpr std::chrono::hours prunePace{24};
 
 private:
     ServiceSnapshot snapshot();
@@ -88,6 +89,9 @@ private:
     // ignored); raises when the listen port cannot be recorded.
     void adoptTarget(const TargetEndpoint& target);
 
+    // Applies logRetentionDays to the log at load and then once a day, from the health checks;
+    // on this worker, so a large log never holds up the window.
+    void pruneLogIfDue();
     void log(const std::string& message);
     // The description of the exception being handled, without the discovery URL's credentials.
     std::string describeFailure() const;
@@ -110,6 +114,7 @@ private:
     // and the auto start at load, cleared by stop and by load without auto start. Health
     // checks heal towards it.
     bool forwardingWanted_ = false;
+    std::optional<std::chrono::system_clock::time_point> lastPruneAt_;
     // The last error text whose kind is known, with that kind.
     std::optional<std::pair<std::string, std::optional<ServiceErrorKind>>> classifiedError_;
     std::optional<TargetLookupFallback> lookupFallback_;

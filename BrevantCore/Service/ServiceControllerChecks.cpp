@@ -51,6 +51,7 @@ ServiceSnapshot ServiceController::checkNow()
 
 ServiceSnapshot ServiceController::healthCheck()
 {
+    pruneLogIfDue();
     lastCheckAt_ = clock_();
     const auto runtime = probeListener();
     updateRuntimeStatus(runtime);

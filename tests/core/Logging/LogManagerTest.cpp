@@ -328,3 +328,32 @@ TEST_F(LogManagerTest, PruneLeavesTheFileAloneWhenItMustNot)
 }
 
 } // namespace
+
+namespace {
+
+// Prune decides most lines by their text alone; every line must still be decided exactly
+// as converting its stamp says, also across a daylight-saving change near the cutoff.
+TEST_F(LogManagerTest, PruneAgreesWithTheStampsInstantsAroundTheCutoff)
+{
+    // 2025-03-30 is the spring change in Berlin: retention of one day from the 31st puts the
+    // cutoff beside it.
+    const auto now = utc(2025, 3, 31, 0, 30, 0);
+    std::string content;
+    std::string expected;
+    for (int minutes = -14 * 24 * 60; minutes <= 60; minutes += 7) {
+        const auto at = now + std::chrono::minutes(minutes);
+        const std::string line = "[" + log.timestamp(at) + "] line " + std::to_string(minutes);
+        content += line + "\n";
+        const auto cutoff = berlin->sameWallTimeDaysBefore(std::chrono::floor<std::chrono::seconds>(now), 1);
+        if (*log.parseBracketTimestamp(line) >= *cutoff) {
+            expected += (expected.empty() ? "" : "\n") + line;
+        }
+    }
+    writeFile(logPath, content);
+    log.prune(1, now);
+    EXPECT_EQ(readFile(logPath), expected + "\n");
+    EXPECT_NE(expected.find("line 0\n"), std::string::npos);
+    EXPECT_EQ(expected.find("line -2100\n"), std::string::npos);
+}
+
+} // namespace
