@@ -153,6 +153,37 @@ TEST_F(ServiceControllerIntegrationTest, HealthCheckStartsAForwarderKilledFromOu
     EXPECT_TRUE(echoingConnection(listenPortOf(checked))) << logText();
 }
 
+// Auto start at login while discovery answers 500 and no target is cached: the start fails.
+// Once discovery works again, the first health check brings forwarding back.
+TEST_F(ServiceControllerIntegrationTest, ForwardingComesBackWhenDiscoveryRecovers)
+{
+    using Reply = BrevantTest::LoopbackHttpServer::Reply;
+    discovery.setDefaultReply(Reply::raw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"));
+    auto config = controller->load().config;
+    config.autoStart = true;
+    controller->saveConfig(config);
+
+    const auto loaded = controller->load(true);
+    EXPECT_EQ(loaded.status, ServiceStatus::failed) << logText();
+    EXPECT_EQ(loaded.processIdentifier, std::nullopt);
+    const auto outage = controller->healthCheck();
+    EXPECT_EQ(outage.status, ServiceStatus::failed) << logText();
+    EXPECT_EQ(logText().find("Health check passed"), std::string::npos) << logText();
+
+    discovery.redirectTo(firstTarget.host(), firstTarget.port());
+    const auto recovered = controller->healthCheck();
+    EXPECT_EQ(recovered.status, ServiceStatus::running) << logText();
+    EXPECT_EQ(recovered.lastError, std::nullopt);
+    EXPECT_NE(logText().find("Health check restarting missing listener"), std::string::npos) << logText();
+    EXPECT_TRUE(echoingConnection(listenPortOf(recovered))) << logText();
+
+    // And a stop by the user holds over the next checks.
+    ASSERT_EQ(controller->stop().status, ServiceStatus::stopped);
+    EXPECT_EQ(controller->healthCheck().status, ServiceStatus::stopped) << logText();
+    EXPECT_EQ(controller->healthCheck().processIdentifier, std::nullopt) << logText();
+    EXPECT_FALSE(NetworkPortChecker().isListening("127.0.0.1", listenPortOf(recovered)));
+}
+
 TEST_F(ServiceControllerIntegrationTest, SavingANewListenPortMovesTheForwarder)
 {
     const auto started = controller->start();
