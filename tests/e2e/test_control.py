@@ -143,8 +143,7 @@ class Control(ControlScenario):
         with socket.create_connection(("127.0.0.1", self.port), timeout=5) as session:
             session.sendall(b"open\n")
             self.assertEqual(session.recv(100), b"A:open\n")
-            # Counted where the listener probe can count them, else unknown.
-            self.assertIn(self.status()["connections"], (None, 1))
+            self.assertEqual(self.status()["connections"], 1)
 
         code, out, err = self.quorel("check")
         self.assertEqual(code, 0, err)
