@@ -22,6 +22,21 @@ using BrevantApp::ControlServer;
 
 namespace {
 
+// Connects fd to the Unix socket at the native path; connect's result. Allocates nothing,
+// so a forked child may call it.
+int connectTo(int fd, const QByteArray& native)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+    return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+int connectTo(int fd, const QString& path)
+{
+    return connectTo(fd, QFile::encodeName(path));
+}
+
 // A server that answers every request with its command as the status.
 std::unique_ptr<ControlServer> echoServer(ControlServer::Limits limits = {})
 {
@@ -51,12 +66,8 @@ QByteArray rawExchangeWhileServing(const QString& path, const QByteArray& bytes)
 {
     auto exchanged = std::async(std::launch::async, [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(path);
-        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
         QByteArray answer;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+        if (connectTo(fd, path) == 0) {
             const timeval limit{5, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
             ::send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL);
@@ -79,11 +90,7 @@ QByteArray rawExchangeWhileServing(const QString& path, const QByteArray& bytes)
 int connectIdle(const QString& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    connectTo(fd, path);
     return fd;
 }
 
@@ -183,11 +190,7 @@ private slots:
             filler.push_back(fd);
         }
         QCOMPARE(errno, EMFILE);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(server->path());
-        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-        QCOMPARE(::connect(asking, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        QCOMPARE(connectTo(asking, server->path()), 0);
         // The server cannot accept it; it sheds it, so the peer sees its connection end.
         char byte = 0;
         const timeval limit{5, 0};
@@ -240,10 +243,7 @@ private slots:
                 ::_exit(10);
             }
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
-            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            if (connectTo(fd, native) != 0) {
                 ::_exit(11);
             }
             const char request[] = "{\"version\":1,\"command\":\"stop\"}\n";
