@@ -15,12 +15,14 @@ SocatManager::SocatManager(std::filesystem::path executableURL, std::shared_ptr<
                            std::shared_ptr<SocatProcessLaunching> processLauncher,
                            std::shared_ptr<ListenerProbing> listenerProbe,
                            std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper,
-                           std::shared_ptr<AddressResolving> addressResolver)
+                           std::shared_ptr<AddressResolving> addressResolver,
+                           std::shared_ptr<ForwarderExitWatching> exitWatch)
     : executableURL_(std::move(executableURL)), portChecker_(std::move(portChecker)),
       processLauncher_(std::move(processLauncher)), listenerProbe_(std::move(listenerProbe)),
       processTerminator_(std::move(processTerminator)), sleeper_(std::move(sleeper)),
       addressResolver_(addressResolver ? std::move(addressResolver)
-                                       : std::make_shared<SystemAddressResolver>())
+                                       : std::make_shared<SystemAddressResolver>()),
+      exitWatch_(std::move(exitWatch))
 {
 }
 
@@ -108,12 +110,16 @@ std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndp
     const SocatCommand command(executableURL_, host, port, target);
     auto process = processLauncher_->launch(command);
     trackedProcess_ = std::move(process);
+    if (exitWatch_) {
+        exitWatch_->watch(trackedProcess_->processIdentifier());
+    }
     return trackedProcess_->processIdentifier();
 }
 
 std::int32_t SocatManager::restart(const ForwarderConfig& config, const TargetEndpoint& target)
 {
     if (trackedProcess_) {
+        unwatchTrackedProcess();
         trackedProcess_->terminate();
         trackedProcess_.reset();
     }
@@ -125,6 +131,7 @@ void SocatManager::stop()
     if (!trackedProcess_) {
         throw SocatManagerError::noTrackedProcess();
     }
+    unwatchTrackedProcess();
     trackedProcess_->terminate();
     trackedProcess_.reset();
 }
@@ -151,6 +158,7 @@ void SocatManager::endTrackedProcess()
     // period. Other processes are signalled by pid, where a pid reused meanwhile could be
     // somebody else's, so they get SIGTERM alone.
     TrackedStop result{trackedProcess_->processIdentifier(), TrackedStop::Outcome::exited};
+    unwatchTrackedProcess();
     trackedProcess_->terminate();
     if (!trackedProcess_->waitForExit(terminateGrace)) {
         trackedProcess_->kill();
@@ -159,6 +167,13 @@ void SocatManager::endTrackedProcess()
     }
     lastTrackedStop_ = result;
     trackedProcess_.reset();
+}
+
+void SocatManager::unwatchTrackedProcess()
+{
+    if (exitWatch_ && trackedProcess_) {
+        exitWatch_->forget(trackedProcess_->processIdentifier());
+    }
 }
 
 bool SocatManager::isListening(const std::string& host, std::int64_t port)

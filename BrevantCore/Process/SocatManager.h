@@ -3,6 +3,7 @@
 #include "BrevantCore/Models/ForwarderConfig.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
 #include "BrevantCore/Process/AddressResolving.h"
+#include "BrevantCore/Process/ForwarderExitWatching.h"
 #include "BrevantCore/Process/ListenerProbing.h"
 #include "BrevantCore/Process/PortChecking.h"
 #include "BrevantCore/Process/ProcessTerminating.h"
@@ -47,17 +48,21 @@ public:
     };
 
     // Without a probe nothing on the port can be named; without a terminator only the
-    // tracked process can be stopped. Without an address resolver the system's is used.
+    // tracked process can be stopped. Without an address resolver the system's is used. An
+    // exit watch is given every forwarder launched and takes it back before any stop of ours.
     SocatManager(std::filesystem::path executableURL, std::shared_ptr<PortChecking> portChecker,
                  std::shared_ptr<SocatProcessLaunching> processLauncher,
                  std::shared_ptr<ListenerProbing> listenerProbe,
                  std::shared_ptr<ProcessTerminating> processTerminator, Sleeper sleeper = defaultSleeper(),
-                 std::shared_ptr<AddressResolving> addressResolver = nullptr);
+                 std::shared_ptr<AddressResolving> addressResolver = nullptr,
+                 std::shared_ptr<ForwarderExitWatching> exitWatch = nullptr);
 
     static Sleeper defaultSleeper();
 
     // The tracked process's pid, also after it has exited, until the slot is emptied.
     std::optional<std::int32_t> trackedProcessIdentifier() const;
+    // Whether the tracked process is there and still runs.
+    bool hasRunningTrackedProcess() const;
     // Set by every stop that ended the tracked forwarder (nothing when it held none): whether
     // it exited on SIGTERM, needed SIGKILL, or was still there after that.
     const std::optional<TrackedStop>& lastTrackedStop() const { return lastTrackedStop_; }
@@ -96,7 +101,8 @@ public:
     const std::filesystem::path& executableURL() const { return executableURL_; }
 
 private:
-    bool hasRunningTrackedProcess() const;
+    // Takes the tracked process back from the exit watch: its end is ours, not news.
+    void unwatchTrackedProcess();
     // SIGTERM and SIGCONT to the tracked forwarder, a bounded wait for its exit, SIGKILL if
     // it is still there; records lastTrackedStop and empties the slot.
     void endTrackedProcess();
@@ -118,6 +124,7 @@ private:
     std::shared_ptr<ProcessTerminating> processTerminator_;
     Sleeper sleeper_;
     std::shared_ptr<AddressResolving> addressResolver_;
+    std::shared_ptr<ForwarderExitWatching> exitWatch_;
     std::shared_ptr<SocatProcess> trackedProcess_;
     std::optional<TrackedStop> lastTrackedStop_;
 };

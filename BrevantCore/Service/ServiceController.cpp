@@ -67,7 +67,7 @@ ServiceSnapshot ServiceController::restart()
     return startForwarder();
 }
 
-ServiceSnapshot ServiceController::startForwarder()
+ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndpoint>& knownTarget)
 {
     const auto runtime = probeListener();
     // A foreign forwarder does not skip the start: the manager replaces it with our own.
@@ -81,8 +81,10 @@ ServiceSnapshot ServiceController::startForwarder()
     isStartInProgress_ = true;
     status_ = ServiceStatus::starting;
     try {
-        const auto target = resolveTargetWithFallbackLog("Start");
-        adoptTarget(target);
+        const auto target = knownTarget ? *knownTarget : resolveTargetWithFallbackLog("Start");
+        if (!knownTarget) {
+            adoptTarget(target);
+        }
         const auto pid = socatManager_->start(config_, target);
         status_ = ServiceStatus::running;
         lastError_.reset();

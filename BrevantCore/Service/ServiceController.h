@@ -55,6 +55,11 @@ public:
     // The periodic check: like checkNow, and also brings back a forwarder that is wanted but
     // missing (from stopped or failed alike); never starts one that is not wanted.
     ServiceSnapshot healthCheck();
+    // Our forwarder `exitedPid` ended without a stop of ours. While forwarding is wanted and
+    // that forwarder is still ours, logs it and starts a new one at once, on the target it
+    // served (the next health check looks the target up as always). Anything else (stopped
+    // meanwhile, already replaced, not wanted) leaves everything as it is and logs nothing.
+    ServiceSnapshot reviveForwarder(std::int32_t exitedPid);
     // The user's start, stop and restart; they also decide whether forwarding is wanted.
     ServiceSnapshot start();
     ServiceSnapshot stop();
@@ -72,7 +77,8 @@ public:
 private:
     ServiceSnapshot snapshot();
     // Start and stop without changing whether forwarding is wanted (checks and restarts).
-    ServiceSnapshot startForwarder();
+    // A known target is used as it is, without a lookup.
+    ServiceSnapshot startForwarder(const std::optional<TargetEndpoint>& knownTarget = std::nullopt);
     ServiceSnapshot stopForwarder();
     SocatRuntimeStatus probeListener();
     std::optional<std::int64_t> countConnections();

@@ -1,7 +1,8 @@
 // The checks of ServiceController: the user's check, the periodic health check and the quiet
 // re-reading of the listener.
-#include "BrevantCore/Service/LogLineText.h"
 #include "BrevantCore/Service/ServiceController.h"
+
+#include "BrevantCore/Service/LogLineText.h"
 
 namespace BrevantCore {
 
@@ -93,6 +94,16 @@ ServiceSnapshot ServiceController::healthCheck()
     log("ERROR: Health check failed: local port " + config_.listenHost + ":" +
         std::to_string(config_.listenPort) + " is held by " + runtime.logText());
     return snapshot();
+}
+
+ServiceSnapshot ServiceController::reviveForwarder(std::int32_t exitedPid)
+{
+    if (!forwardingWanted_ || socatManager_->trackedProcessIdentifier() != exitedPid ||
+        socatManager_->hasRunningTrackedProcess()) {
+        return snapshot();
+    }
+    log("socat exited unexpectedly [PID=" + std::to_string(exitedPid) + "]: starting it again");
+    return startForwarder(currentTarget_);
 }
 
 std::string ServiceController::checkResultLogLine()

@@ -516,4 +516,42 @@ TEST_F(Stop, PlainStopSignalsOnlyTheTrackedForwarder)
     EXPECT_EQ(manager.trackedProcessIdentifier(), std::nullopt);
 }
 
+// ---- exit watch ------------------------------------------------------------------------
+
+// Every forwarder launched is handed to the exit watch, and taken back before any stop of
+// ours signals it, so that only an end nobody asked for is reported.
+class RecordingExitWatch : public BrevantCore::ForwarderExitWatching {
+public:
+    explicit RecordingExitWatch(FakeSocatProcessLauncher& launcher) : launcher_(launcher) {}
+    void watch(std::int32_t pid) override { events.push_back("watch " + std::to_string(pid)); }
+    void forget(std::int32_t pid) override
+    {
+        const auto& process = launcher_.processes.at(static_cast<std::size_t>(pid - 4000));
+        events.push_back("forget " + std::to_string(pid) +
+                         (process->terminateCalls == 0 ? "" : " after a signal"));
+    }
+    std::vector<std::string> events;
+
+private:
+    FakeSocatProcessLauncher& launcher_;
+};
+
+TEST(SocatManagerExitWatch, LaunchesAreWatchedAndOwnStopsTakenBackFirst)
+{
+    auto checker = std::make_shared<FakePortChecker>();
+    auto launcher = std::make_shared<FakeSocatProcessLauncher>();
+    auto watch = std::make_shared<RecordingExitWatch>(*launcher);
+    SocatManager manager(
+        "/usr/bin/socat", checker, launcher, std::make_shared<FakeListenerProbe>(),
+        std::make_shared<FakeProcessTerminator>(), [](std::chrono::milliseconds) {}, nullptr, watch);
+    const TargetEndpoint target{"192.0.2.10", 3260};
+    manager.start(configFor(host, port), target);
+    manager.restart(configFor(host, port), target);
+    manager.stopProcesses(host, port);
+    manager.start(configFor(host, port), target);
+    manager.stop();
+    EXPECT_EQ(watch->events, (std::vector<std::string>{"watch 4000", "forget 4000", "watch 4001",
+                                                       "forget 4001", "watch 4002", "forget 4002"}));
+}
+
 } // namespace
