@@ -54,6 +54,11 @@ QIcon SymbolIcon::drawnIcon(const QString& symbol, const QColor& color)
     return QIcon(new SymbolIconEngine(symbol, color));
 }
 
+QIcon SymbolIcon::drawnIcon(const QString& symbol, const QColor& color, const QColor& selectedColor)
+{
+    return QIcon(new SymbolIconEngine(symbol, color, selectedColor));
+}
+
 QIcon SymbolIcon::icon(const QString& symbol, const QColor& color)
 {
     const QString themeName = themeIconName(symbol);

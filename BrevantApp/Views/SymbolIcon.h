@@ -17,6 +17,8 @@ public:
     static QIcon icon(const QString& symbol, const QColor& color);
     // Always the drawn symbol, in color.
     static QIcon drawnIcon(const QString& symbol, const QColor& color);
+    // Drawn in selectedColor where the icon stands on a selection highlight.
+    static QIcon drawnIcon(const QString& symbol, const QColor& color, const QColor& selectedColor);
     // A drawn pixmap of size × size device-independent pixels.
     static QPixmap pixmap(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio = 1.0);
 

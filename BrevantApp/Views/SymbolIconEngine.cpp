@@ -8,7 +8,8 @@
 
 namespace BrevantApp {
 
-SymbolIconEngine::SymbolIconEngine(QString symbol, QColor color) : symbol_(std::move(symbol)), color_(color)
+SymbolIconEngine::SymbolIconEngine(QString symbol, QColor color, QColor selectedColor)
+    : symbol_(std::move(symbol)), color_(color), selectedColor_(selectedColor)
 {
 }
 
@@ -18,6 +19,9 @@ QColor SymbolIconEngine::colorFor(QIcon::Mode mode) const
         QColor dimmed = color_;
         dimmed.setAlphaF(color_.alphaF() * 0.4f);
         return dimmed;
+    }
+    if (mode == QIcon::Selected && selectedColor_.isValid()) {
+        return selectedColor_;
     }
     return color_;
 }
@@ -44,7 +48,7 @@ QPixmap SymbolIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIco
 
 QIconEngine* SymbolIconEngine::clone() const
 {
-    return new SymbolIconEngine(symbol_, color_);
+    return new SymbolIconEngine(symbol_, color_, selectedColor_);
 }
 
 QString SymbolIconEngine::key() const
