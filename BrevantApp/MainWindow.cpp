@@ -5,6 +5,7 @@
 #include "BrevantApp/Views/MainWindowView.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace BrevantApp {
@@ -16,9 +17,28 @@ MainWindow::MainWindow(AppViewModel& viewModel, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(1100, 760);
+    fitToScreen();
+    const QSize room = screen()->availableGeometry().size();
+    resize(qMin(defaultWidth, room.width()), qMin(defaultHeight, room.height()));
     new MainWindowMarker(this);
+}
+
+void MainWindow::fitToScreen()
+{
+    QScreen* current = screen();
+    const QSize room = current->availableGeometry().size();
+    setMinimumSize(qMin(minimumWidth, room.width()), qMin(minimumHeight, room.height()));
+    // A panel appearing, or the window moving to another screen, changes the room.
+    disconnect(screenConnection_);
+    screenConnection_ = connect(current, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        fitToScreen();
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -2,7 +2,11 @@
 
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include "BrevantApp/Views/SymbolIcon.h"
+
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 namespace BrevantApp {
 
@@ -25,10 +29,48 @@ void ButtonStyle::makeProminent(QPushButton* button)
     pad(button);
 }
 
+int ButtonStyle::regularHeight()
+{
+    return qMax(28, QFontMetrics(ViewStyle::body()).height() + 12);
+}
+
+int ButtonStyle::largeHeight()
+{
+    return regularHeight() + 8;
+}
+
 void ButtonStyle::makeLarge(QPushButton* button)
 {
-    button->setMinimumHeight(34);
+    button->setProperty("large", true);
+    button->setFixedHeight(largeHeight());
     button->setMinimumWidth(qMax(button->minimumWidth(), 120));
+}
+
+void ButtonStyle::shareWidth(const QList<QPushButton*>& buttons)
+{
+    int width = 0;
+    for (const QPushButton* button : buttons) {
+        width = std::max({width, button->minimumWidth(), button->sizeHint().width()});
+    }
+    for (QPushButton* button : buttons) {
+        button->setMinimumWidth(width);
+    }
+}
+
+void ButtonStyle::setSymbol(QPushButton* button, const QString& symbol, const QColor& color)
+{
+    const int themeSize = button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
+    const QString themeName = SymbolIcon::themeIconName(symbol);
+    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
+        button->setIcon(QIcon::fromTheme(themeName));
+        button->setIconSize(QSize(themeSize, themeSize));
+        return;
+    }
+    // The drawn symbols keep a margin inside their square; a square a third larger gives
+    // a glyph of the theme's icon size, and the margin is the room between it and the text.
+    const int drawnSize = themeSize * 4 / 3;
+    button->setIcon(SymbolIcon::drawnIcon(symbol, color));
+    button->setIconSize(QSize(drawnSize, drawnSize));
 }
 
 void ButtonStyle::pad(QPushButton* button)
@@ -37,7 +79,7 @@ void ButtonStyle::pad(QPushButton* button)
     const int iconWidth = button->icon().isNull() ? 0 : button->iconSize().width() + 6;
     const int textWidth = QFontMetrics(ViewStyle::body()).horizontalAdvance(button->text());
     button->setMinimumWidth(qMax(button->minimumWidth(), textWidth + iconWidth + 28));
-    button->setMinimumHeight(qMax(button->minimumHeight(), 28));
+    button->setFixedHeight(button->property("large").toBool() ? largeHeight() : regularHeight());
 }
 
 void ButtonStyle::makeBorderlessDestructive(QPushButton* button)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
+
 class QPushButton;
+class QString;
+class QColor;
 
 namespace BrevantApp {
 
@@ -14,6 +18,15 @@ public:
     static void pad(QPushButton* button);
     // A flat, left-aligned button in red for an action that ends something.
     static void makeBorderlessDestructive(QPushButton* button);
+    // Buttons that stand side by side or one above the other share one width (the widest).
+    static void shareWidth(const QList<QPushButton*>& buttons);
+    // A symbol before the text at the size the desktop gives button icons.
+    static void setSymbol(QPushButton* button, const QString& symbol, const QColor& color);
+
+    // Every standard button has one height, every large one another, whatever its style
+    // (the prominent one is drawn by a style sheet and would size itself differently).
+    static int regularHeight();
+    static int largeHeight();
 };
 
 } // namespace BrevantApp

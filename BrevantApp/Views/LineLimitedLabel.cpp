@@ -1,6 +1,7 @@
 #include "BrevantApp/Views/LineLimitedLabel.h"
 
 #include "BrevantApp/Views/ValueTextAccessible.h"
+#include "BrevantApp/Views/ViewStyle.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -134,17 +135,24 @@ bool LineLimitedLabel::isElided() const
 
 int LineLimitedLabel::firstBaseline() const
 {
-    return contentsMargins().top() + QFontMetrics(font()).ascent();
+    return contentsMargins().top() + ViewStyle::textAscent(font(), text_);
+}
+
+int LineLimitedLabel::lineHeight() const
+{
+    // Ideographs come from a fallback font with a taller line than the font's own.
+    const int ascent = ViewStyle::textAscent(font(), text_);
+    const QFontMetrics metrics(font());
+    return qMax(metrics.lineSpacing(), ascent + metrics.descent() + 2);
 }
 
 int LineLimitedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const QFontMetrics metrics(font());
     const int textWidth = width - margins.left() - margins.right();
     const int lineCount = qMax<qsizetype>(1, layoutLines(textWidth).size());
     return margins.top() + margins.bottom() +
-           qMax(minimumTextHeight_, static_cast<int>(lineCount) * metrics.lineSpacing());
+           qMax(minimumTextHeight_, static_cast<int>(lineCount) * lineHeight());
 }
 
 QSize LineLimitedLabel::sizeHint() const
@@ -161,7 +169,7 @@ QSize LineLimitedLabel::minimumSizeHint() const
     const QMargins margins = contentsMargins();
     const QFontMetrics metrics(font());
     return {metrics.averageCharWidth() * 4 + margins.left() + margins.right(),
-            margins.top() + margins.bottom() + qMax(minimumTextHeight_, metrics.lineSpacing())};
+            margins.top() + margins.bottom() + qMax(minimumTextHeight_, lineHeight())};
 }
 
 bool LineLimitedLabel::event(QEvent* event)
@@ -184,14 +192,13 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(font());
     const QRect area = contentsRect();
     // Baselines at whole lines from the top, as a label draws them, so a value lines up
     // with the label beside it.
-    int baseline = area.top() + metrics.ascent();
+    int baseline = firstBaseline();
     for (const QString& line : layoutLines(area.width())) {
         painter.drawText(QPoint(area.left(), baseline), line);
-        baseline += metrics.lineSpacing();
+        baseline += lineHeight();
     }
 }
 

@@ -46,6 +46,7 @@ private:
     // The lines as they fit width, at most maxLines_, the last one elided.
     QStringList layoutLines(int width) const;
     void updateAccessibleName();
+    int lineHeight() const;
 
     QString text_;
     QString title_;

@@ -37,7 +37,8 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     buttons->setSpacing(8);
     const QColor symbolColor = ViewStyle::primary(palette());
     const auto addButton = [&](const QString& text, const QString& symbol, auto action) {
-        auto* button = new QPushButton(SymbolIcon::icon(symbol, symbolColor), text, this);
+        auto* button = new QPushButton(text, this);
+        ButtonStyle::setSymbol(button, symbol, symbolColor);
         ButtonStyle::pad(button);
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);

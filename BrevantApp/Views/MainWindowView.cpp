@@ -68,7 +68,8 @@ QWidget* framed(QWidget* page, bool scrolls)
     // The page's controls take the focus, not the area around them; it still scrolls to
     // the focused control.
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than its panels (a small screen at a large scale) it scrolls sideways too.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(inset);
     return scroll;
 }
@@ -81,7 +82,6 @@ MainWindowView::MainWindowView(AppViewModel& viewModel, QWidget* parent)
       logsPage_(new LogsPage(viewModel))
 {
     setObjectName(QStringLiteral("mainWindowView"));
-    setMinimumSize(980, 680);
     setFont(ViewStyle::body());
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -92,7 +92,8 @@ MainWindowView::MainWindowView(AppViewModel& viewModel, QWidget* parent)
     pages_->setObjectName(QStringLiteral("pages"));
     // Indexed like allAppSections.
     pages_->addWidget(framed(statusPage_, true));
-    pages_->addWidget(framed(settingsPage_, true));
+    // The settings page scrolls its form itself and keeps its save controls in sight.
+    pages_->addWidget(framed(settingsPage_, false));
     pages_->addWidget(framed(logsPage_, false));
     pages_->setAutoFillBackground(true);
     pages_->setBackgroundRole(QPalette::Window);
@@ -125,7 +126,8 @@ QWidget* MainWindowView::buildSidebar()
     sidebar->setPalette(sidebarPalette);
 
     auto* column = new QVBoxLayout(sidebar);
-    column->setContentsMargins(0, 8, 0, 0);
+    // The selection highlight keeps clear of the sidebar's edges.
+    column->setContentsMargins(8, 8, 8, 0);
     column->setSpacing(0);
 
     sections_->setObjectName(QStringLiteral("sectionList"));
@@ -152,10 +154,14 @@ QWidget* MainWindowView::buildSidebar()
     header->setSizeHint(headerWidget->sizeHint() + QSize(0, 8));
     sections_->setItemWidget(header, headerWidget);
 
+    // Drawn, so that the selected row's symbol turns to the highlighted text colour with
+    // its title instead of staying dark on the highlight.
     const QColor symbolColor = ViewStyle::primary(sections_->palette());
+    const QColor selectedColor = sections_->palette().color(QPalette::HighlightedText);
     for (const AppSection section : allAppSections) {
-        auto* item = new QListWidgetItem(SymbolIcon::icon(sectionSymbol(section), symbolColor),
-                                         appSectionTitle(section), sections_);
+        auto* item =
+            new QListWidgetItem(SymbolIcon::drawnIcon(sectionSymbol(section), symbolColor, selectedColor),
+                                appSectionTitle(section), sections_);
         item->setData(Qt::UserRole, static_cast<int>(section));
         item->setFont(ViewStyle::body());
     }

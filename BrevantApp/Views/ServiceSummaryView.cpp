@@ -23,7 +23,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     setObjectName(QStringLiteral("serviceSummary"));
     const QColor secondary = ViewStyle::secondary(palette());
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(4, 12, 4, 12);
     column->setSpacing(6);
 
     auto* heading = new QLabel(QStringLiteral("服务摘要"), this);
@@ -36,8 +36,10 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     dot_->setObjectName(QStringLiteral("summaryDot"));
     title_->setObjectName(QStringLiteral("summaryTitle"));
     title_->setFont(ViewStyle::headline());
-    statusRow->addWidget(dot_, 0, Qt::AlignVCenter);
-    statusRow->addWidget(title_, 1);
+    title_->setText(StatusPresentation::summaryTitle(viewModel_.serviceStatus()));
+    dot_->alignWithText(title_->font(), title_->sizeHint().height());
+    statusRow->addWidget(dot_, 0, Qt::AlignTop);
+    statusRow->addWidget(title_, 1, Qt::AlignTop);
     column->addLayout(statusRow);
 
     listenAddress_->setObjectName(QStringLiteral("summaryListenAddress"));

@@ -39,7 +39,10 @@ QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(field, 1);
+    // A number needs a few digits, not the whole row: the fields line up with one another
+    // and their units sit right after them.
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+    layout->addWidget(field);
     auto* unitLabel = new QLabel(unit, row);
     unitLabel->setObjectName(field->objectName() + QStringLiteral("Unit"));
     layout->addWidget(unitLabel);
@@ -49,6 +52,7 @@ QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel
         ViewStyle::setForeground(note, ViewStyle::secondary(parent->palette()));
         layout->addWidget(note);
     }
+    layout->addStretch(1);
     return row;
 }
 

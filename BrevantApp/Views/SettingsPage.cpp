@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
+#include "BrevantApp/Views/FittingScrollArea.h"
 #include "BrevantApp/Views/IntegerField.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/SettingsForm.h"
@@ -21,16 +22,28 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
       form_(new SettingsForm(viewModel, this)), feedback_(new FeedbackLabel(viewModel, this))
 {
     setObjectName(QStringLiteral("settingsPage"));
+    // The header, the panel and the form scroll when the window is too low for them; the
+    // save controls stay below them in sight, so saving never needs scrolling.
+    auto* content = new QWidget(this);
+    auto* fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(ViewStyle::pageSpacing);
+    auto* header =
+        new PageHeader(QStringLiteral("转发设置"),
+                       QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"), content);
+    fields->addWidget(header);
+    fields->addWidget(statusPanel_);
+    fields->addWidget(form_);
+    // Created after the panels, but read first: screen readers follow the child order.
+    header->lower();
+    auto* scroll = new FittingScrollArea(content, this);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->lower();
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
-    auto* header = new PageHeader(QStringLiteral("转发设置"),
-                                  QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"), this);
-    // Created after the panels, but read first: screen readers follow the child order.
-    header->lower();
-    column->addWidget(header);
-    column->addWidget(statusPanel_);
-    column->addWidget(form_);
+    column->addWidget(scroll);
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
@@ -38,6 +51,7 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
     auto* save = new QPushButton(QStringLiteral("保存设置"), this);
     ButtonStyle::makeProminent(save);
     ButtonStyle::pad(reset);
+    ButtonStyle::shareWidth({reset, save});
     controls->addWidget(reset);
     controls->addWidget(save);
     controls->addSpacing(4);

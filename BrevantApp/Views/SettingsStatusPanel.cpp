@@ -7,6 +7,7 @@
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusMetric.h"
 #include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/TileRow.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFrame>
@@ -65,6 +66,8 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     ButtonStyle::makeProminent(start);
     ButtonStyle::pad(check);
     ButtonStyle::pad(stop);
+    ButtonStyle::pad(start);
+    ButtonStyle::shareWidth({start, stop});
     buttons->addWidget(check, 0, Qt::AlignRight);
     auto* pair = new QHBoxLayout;
     pair->setSpacing(8);
@@ -78,16 +81,17 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
 
     column->addWidget(ViewStyle::divider(this));
 
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(18);
+    auto* facts = new TileRow(18, this);
     metrics_ = {new StatusMetric(QStringLiteral("转发进程"), {}, this),
                 new StatusMetric(QStringLiteral("进程 PID"), {}, this),
                 new StatusMetric(QStringLiteral("上次检查"), {}, this),
                 new StatusMetric(QStringLiteral("最近错误"), {}, this)};
     for (StatusMetric* metric : metrics_) {
-        facts->addWidget(metric, 1);
+        facts->addItem(metric);
     }
-    column->addLayout(facts);
+    facts->setMinimumItemWidth(QFontMetrics(ViewStyle::monospaced(ViewStyle::callout()))
+                                   .horizontalAdvance(QStringLiteral("127.0.0.1:65535")));
+    column->addWidget(facts);
 
     connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
     connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);

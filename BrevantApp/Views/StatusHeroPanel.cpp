@@ -54,6 +54,8 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     ButtonStyle::pad(stop);
     ButtonStyle::pad(restart);
     ButtonStyle::pad(check);
+    ButtonStyle::shareWidth({start, stop});
+    ButtonStyle::shareWidth({restart, check});
     buttons->addWidget(start, 0, Qt::AlignRight);
     buttons->addWidget(stop, 0, Qt::AlignRight);
     auto* pair = new QHBoxLayout;

@@ -19,6 +19,10 @@ StatusMetric::StatusMetric(const QString& title, const QString& value, QWidget* 
     ViewStyle::setForeground(title_, ViewStyle::secondary(palette()));
     column->addWidget(title_);
     value_->setAccessibleTitle(title);
+    // Two lines whatever the value: the panel keeps its height when a value starts or stops
+    // wrapping, so the form below it does not jump between stopped and running.
+    value_->setFont(ViewStyle::callout());
+    value_->setMinimumTextHeight(2 * QFontMetrics(ViewStyle::monospaced(ViewStyle::callout())).lineSpacing());
     column->addWidget(value_);
     column->addStretch(1);
     setValue(value);

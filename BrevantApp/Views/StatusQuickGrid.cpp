@@ -3,6 +3,8 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusTile.h"
+#include "BrevantApp/Views/TileRow.h"
+#include "BrevantApp/Views/ViewStyle.h"
 
 #include <QHBoxLayout>
 
@@ -11,16 +13,21 @@ namespace BrevantApp {
 StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetText, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), targetText_(targetText)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new TileRow(12, this);
+    layout->addWidget(row);
     tiles_ = {new StatusTile(QStringLiteral("本地监听"), {}, QStringLiteral("network"), this),
               new StatusTile(QStringLiteral("当前目标"), {}, QStringLiteral("arrow.forward.circle"), this),
               new StatusTile(QStringLiteral("转发进程"), {}, QStringLiteral("terminal"), this),
               new StatusTile(QStringLiteral("上次检查"), {}, QStringLiteral("clock"), this)};
     for (StatusTile* tile : tiles_) {
-        row->addWidget(tile, 1);
+        row->addItem(tile);
     }
+    // Room for a loopback address with a five-digit port in the tile's monospaced font.
+    row->setMinimumItemWidth(QFontMetrics(ViewStyle::monospaced(ViewStyle::callout()))
+                                 .horizontalAdvance(QStringLiteral("127.0.0.1:65535")) +
+                             2 * 14 + 4);
     connect(&viewModel_, &AppViewModel::configChanged, this, &StatusQuickGrid::redraw);
     connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &StatusQuickGrid::redraw);
     connect(&viewModel_, &AppViewModel::lastCheckTextChanged, this, &StatusQuickGrid::redraw);

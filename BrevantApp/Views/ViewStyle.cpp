@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace BrevantApp {
@@ -60,6 +61,15 @@ QFont ViewStyle::monospaced(const QFont& font)
 bool ViewStyle::wantsMonospace(const QString& value, bool pidCounts)
 {
     return value.contains(QLatin1Char(':')) || (pidCounts && value.contains(QLatin1String("PID")));
+}
+
+int ViewStyle::textAscent(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text.isEmpty() ? QStringLiteral("X") : text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return qRound(line.ascent());
 }
 
 QColor ViewStyle::orange()

@@ -28,6 +28,9 @@ public:
     static QFont monospaced(const QFont& font);
     // "contains ':' or 'PID'" for tiles and metrics; the detail grid passes false.
     static bool wantsMonospace(const QString& value, bool pidCounts);
+    // How far above its baseline a line of this text reaches, with the fallback fonts that
+    // draw its ideographs (taller than most Latin fonts): where a label puts the baseline.
+    static int textAscent(const QFont& font, const QString& text);
 
     static QColor orange();
     static QColor red();

@@ -110,9 +110,13 @@ private slots:
         ViewHarness harness;
         for (QWidget* page : std::initializer_list<QWidget*>{
                  harness.view().statusPage(), harness.view().settingsPage(), harness.view().logsPage()}) {
+            // Down the first children (a scroll area, its viewport...) to the header.
             QAccessibleInterface* node = accessible(page);
             QVERIFY(node->childCount() > 1);
-            QVERIFY2(qobject_cast<BrevantApp::PageHeader*>(node->child(0)->object()),
+            while (node && !qobject_cast<BrevantApp::PageHeader*>(node->object()) && node->childCount() > 0) {
+                node = node->child(0);
+            }
+            QVERIFY2(node && qobject_cast<BrevantApp::PageHeader*>(node->object()),
                      qPrintable(page->objectName()));
         }
     }

@@ -1,5 +1,6 @@
 #include "ModelHarness.h"
 #include "TestEnvironment.h"
+#include <QScreen>
 
 #include "BrevantApp/AppWindowPresenter.h"
 #include "BrevantApp/MainWindow.h"
@@ -27,7 +28,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), "Quorel");
-        QCOMPARE(window.minimumSize(), QSize(980, 680));
+        // 980 × 680, or less where the screen has less room (the offscreen screen is
+        // 800 wide); the window then fits on the screen, and its pages scroll.
+        const QSize room = window.screen()->availableGeometry().size();
+        QCOMPARE(window.minimumSize(), QSize(qMin(980, room.width()), qMin(680, room.height())));
+        QVERIFY(window.width() <= room.width() && window.height() <= room.height());
+        QVERIFY(window.content().minimumSizeHint().width() <= window.minimumSize().width());
+        QVERIFY(window.content().minimumSizeHint().height() <= window.minimumSize().height());
         QVERIFY(window.findChild<BrevantApp::MainWindowView*>());
         QVERIFY(!QApplication::windowIcon().isNull());
         QCOMPARE(BrevantApp::AppWindowPresenter::mainWindow(), &window);

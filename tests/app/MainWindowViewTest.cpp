@@ -4,6 +4,7 @@
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantApp/Views/LogsPage.h"
 #include "BrevantApp/Views/SettingsPage.h"
 #include "BrevantApp/Views/SettingsStatusPanel.h"
 #include "BrevantApp/Views/StatusBadge.h"
@@ -17,10 +18,13 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
+#include <QStyle>
 
 using BrevantApp::AppSection;
 using BrevantApp::StatusPresentation;
@@ -28,6 +32,7 @@ using BrevantAppTest::ViewHarness;
 using BrevantCore::ServiceStatus;
 
 Q_DECLARE_METATYPE(ServiceStatus)
+Q_DECLARE_METATYPE(AppSection)
 
 namespace {
 
@@ -296,6 +301,108 @@ private slots:
         QVERIFY(harness.view().statusPage()->findChildren<BrevantApp::LineLimitedLabel*>().size() >= 4);
         QCOMPARE(harness.view().statusPage()->findChild<BrevantApp::StatusQuickGrid*>()->tile(0)->value(),
                  QStringLiteral("127.0.0.1:40519"));
+    }
+
+    // Buttons of one group share a height, paired buttons a width, whatever their style.
+    void buttonGroupsShareTheirSize_data()
+    {
+        QTest::addColumn<AppSection>("section");
+        QTest::addColumn<QStringList>("sameHeight");
+        QTest::addColumn<QStringList>("sameWidth");
+        QTest::newRow("hero, start and stop") << AppSection::status << QStringList{"启动转发", "停止转发"}
+                                              << QStringList{"启动转发", "停止转发"};
+        QTest::newRow("hero, restart and check")
+            << AppSection::status << QStringList{"重启", "检查"} << QStringList{"重启", "检查"};
+        QTest::newRow("settings panel") << AppSection::settings << QStringList{"检查动态端口", "启动", "停止"}
+                                        << QStringList{"启动", "停止"};
+        QTest::newRow("save and reset") << AppSection::settings << QStringList{"恢复默认", "保存设置"}
+                                        << QStringList{"恢复默认", "保存设置"};
+        QTest::newRow("log buttons") << AppSection::logs
+                                     << QStringList{"复制日志", "打开目录", "刷新日志", "清空日志"}
+                                     << QStringList{};
+    }
+    void buttonGroupsShareTheirSize()
+    {
+        QFETCH(AppSection, section);
+        QFETCH(QStringList, sameHeight);
+        QFETCH(QStringList, sameWidth);
+        ViewHarness harness;
+        harness.select(section);
+        QCoreApplication::processEvents();
+        QWidget* page = harness.view().pages()->currentWidget();
+        const auto sizes = [&](const QStringList& texts, auto measure) {
+            QSet<int> found;
+            for (const QString& text : texts) {
+                QPushButton* button = ViewHarness::button(page, text);
+                if (!button) {
+                    return QSet<int>{-1};
+                }
+                found.insert(measure(button));
+            }
+            return found;
+        };
+        QCOMPARE(sizes(sameHeight, [](QPushButton* b) { return b->height(); }).size(), 1);
+        if (!sameWidth.isEmpty()) {
+            QCOMPARE(sizes(sameWidth, [](QPushButton* b) { return b->width(); }).size(), 1);
+        }
+    }
+
+    // The log buttons' icons are as large as the desktop's button icons ask for.
+    void logButtonIconsHaveTheThemeSize()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::logs);
+        QPushButton* copy = ViewHarness::button(harness.view().logsPage(), QStringLiteral("复制日志"));
+        const int themeSize = copy->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, copy);
+        QVERIFY(copy->iconSize().width() >= themeSize);
+    }
+
+    // The summary's dot sits on the middle of the title's glyphs, not above it.
+    void theSummaryDotIsCentredOnItsTitle()
+    {
+        ViewHarness harness;
+        harness.bringInto(ServiceStatus::running);
+        auto* title = harness.find<QLabel>("summaryTitle");
+        auto* dot = harness.find<BrevantApp::StatusDot>("summaryDot");
+        const QImage ink = title->grab().toImage();
+        int top = ink.height();
+        int bottom = -1;
+        for (int y = 0; y < ink.height(); ++y) {
+            for (int x = 0; x < ink.width(); ++x) {
+                if (qGray(ink.pixel(x, y)) < 100) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        }
+        QVERIFY(bottom >= top);
+        const qreal inkCentre = title->mapTo(&harness.view(), QPoint(0, 0)).y() +
+                                (top + bottom + 1) / 2.0 / ink.devicePixelRatio();
+        const qreal dotCentre = dot->mapTo(&harness.view(), QPoint(0, 0)).y() + dot->circleCentre().y();
+        QVERIFY2(qAbs(inkCentre - dotCentre) <= 1.5,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(inkCentre).arg(dotCentre)));
+    }
+
+    // 保存设置 is in sight at the default size and at the smallest, without scrolling.
+    void saveIsReachableWithoutScrolling_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << QSize(1100, 760);
+        QTest::newRow("1280 x 720 screen under a panel") << QSize(980, 640);
+        QTest::newRow("small") << QSize(800, 500);
+    }
+    void saveIsReachableWithoutScrolling()
+    {
+        QFETCH(QSize, size);
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        harness.view().resize(size);
+        QCoreApplication::processEvents();
+        QPushButton* save = ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"));
+        const QRect inView(save->mapTo(&harness.view(), QPoint(0, 0)), save->size());
+        QVERIFY2(harness.view().rect().contains(inView),
+                 qPrintable(QStringLiteral("%1,%2").arg(inView.y()).arg(inView.height())));
+        QVERIFY(save->isVisible());
     }
 
     void quitButtonQuitsThroughTheModel()
