@@ -1,6 +1,7 @@
 #include "BrevantCore/Process/SocatManager.h"
 
 #include "BrevantCore/Process/ListenEndpoint.h"
+#include "BrevantCore/Process/ListenerSearchError.h"
 #include "BrevantCore/Process/SocatCommand.h"
 #include "BrevantCore/Process/SocatManagerError.h"
 #include "BrevantCore/Process/SystemAddressResolver.h"
@@ -235,8 +236,14 @@ std::vector<std::int32_t> SocatManager::stopProcesses(const std::string& host, s
         endTrackedProcess();
     }
     if (listenerProbe_ && processTerminator_) {
+        std::vector<ListenerProcess> found;
+        try {
+            found = listenerProbe_->processes(host, port);
+        } catch (const std::system_error& error) {
+            throw ListenerSearchError(error);
+        }
         std::vector<ListenerProcess> socats;
-        for (auto& process : listenerProbe_->processes(host, port)) {
+        for (auto& process : found) {
             // Run as root the probe sees every user's sockets: another user's process is
             // skipped, neither signalled nor an error, so that every one of ours still is.
             if (isOwnForwarder(process)) {

@@ -93,7 +93,8 @@ public:
     // socat process of ours holding a socket whose local end is on the listen address (the
     // listener and the children it forked for connections; never a socat merely connected
     // to the port from elsewhere); returns the distinct pids, ascending. noTrackedProcess
-    // when nothing was stopped.
+    // when nothing was stopped; ListenerSearchError when the search for the others failed
+    // (the tracked forwarder has been ended by then).
     std::vector<std::int32_t> stopProcesses(const std::string& host, std::int64_t port);
     // Signals every socat process on the port by pid, leaving the tracked slot alone.
     std::vector<std::int32_t> stopExternalSocatProcesses(const std::string& host, std::int64_t port);

@@ -1,6 +1,7 @@
 #include "BrevantCore/Service/ServiceController.h"
 #include "BrevantCore/Service/LogLineText.h"
 
+#include "BrevantCore/Process/ListenerSearchError.h"
 #include "BrevantCore/Process/SocatManagerError.h"
 #include "BrevantCore/Support/BrevantError.h"
 
@@ -143,8 +144,10 @@ ServiceSnapshot ServiceController::stopForwarder()
             lastError_ = describeFailure();
             log("ERROR: Failed to stop service: " + *lastError_);
         }
-    } catch (...) {
-        if (ownForwarder && !socatManager_->trackedProcessIdentifier()) {
+    } catch (const ListenerSearchError&) {
+        const auto& ended = socatManager_->lastTrackedStop();
+        const bool ownGone = !ended || ended->outcome != SocatManager::TrackedStop::Outcome::survived;
+        if (ownForwarder && !socatManager_->trackedProcessIdentifier() && ownGone) {
             // Our own forwarder was signalled before the search for other socat processes on
             // the port failed: the stop the user asked for happened, with a gap to report.
             status_ = ServiceStatus::stopped;
@@ -155,7 +158,11 @@ ServiceSnapshot ServiceController::stopForwarder()
             return snapshot();
         }
         status_ = ServiceStatus::failed;
-        lastError_ = describeFailure();
+        lastError_ = recordFailure(FailureStep::other);
+        log("ERROR: Failed to stop service: " + *lastError_);
+    } catch (...) {
+        status_ = ServiceStatus::failed;
+        lastError_ = recordFailure(FailureStep::other);
         log("ERROR: Failed to stop service: " + *lastError_);
     }
     return snapshot();

@@ -2,6 +2,7 @@
 #include "BrevantCore/Service/LogLineText.h"
 #include "BrevantCore/Service/ServiceController.h"
 
+#include "BrevantCore/Process/ListenerSearchError.h"
 #include "BrevantCore/Process/SocatManagerError.h"
 
 namespace BrevantCore {
@@ -45,6 +46,7 @@ bool ServiceController::requiresSocatRestart(const ForwarderConfig& oldConfig,
 ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfig& oldConfig)
 {
     status_ = ServiceStatus::stopping;
+    const auto ownForwarder = socatManager_->trackedProcessIdentifier();
     try {
         // The running forwarder listens where the old configuration said.
         const auto pids = socatManager_->stopProcesses(oldConfig.listenHost, oldConfig.listenPort);
@@ -57,6 +59,17 @@ ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfi
             return snapshot();
         }
         log("socat already stopped for configuration change");
+    } catch (const ListenerSearchError&) {
+        if (!ownForwarder || socatManager_->trackedProcessIdentifier()) {
+            status_ = ServiceStatus::failed;
+            lastError_ = recordFailure(FailureStep::other);
+            log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
+            return snapshot();
+        }
+        // Our own forwarder went; only the search for others on the old port failed.
+        log("socat stopped for configuration change [PID=" + std::to_string(*ownForwarder) + "]");
+        log("WARNING: Could not search for other socat processes on " + oldConfig.listenHost + ":" +
+            std::to_string(oldConfig.listenPort) + ": " + describeFailure());
     } catch (...) {
         status_ = ServiceStatus::failed;
         lastError_ = recordFailure(FailureStep::other);

@@ -198,6 +198,43 @@ TEST_F(HealingTest, AFailedRestartLogsTheStartsErrorAndIsTriedAgainNextTime)
                                  "socat started [PID=4001]: 127.0.0.1:18082 -> 192.0.2.10:3260"}));
 }
 
+// A stop that ended our forwarder but could not search for others is a stop with a warning;
+// one that could not signal another socat of ours on the port stays a failed stop.
+TEST_F(HealingTest, AStopIsAStopWhenOnlyTheSearchForOthersFailed)
+{
+    struct Row {
+        const char* name;
+        bool searchFails;
+        ServiceStatus status;
+        std::string lastLine;
+    };
+    const std::vector<Row> rows = {
+        {"SearchFails", true, ServiceStatus::stopped,
+         "WARNING: Could not search for other socat processes on 127.0.0.1:18082: "
+         "cannot launch /usr/sbin/lsof: No such file or directory"},
+        {"SignalFails", false, ServiceStatus::failed,
+         "ERROR: Failed to stop service: kill: Operation not permitted"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        runOwnForwarder();
+        if (row.searchFails) {
+            probe->processesFailure = std::make_exception_ptr(
+                std::system_error(ENOENT, std::generic_category(), "cannot launch /usr/sbin/lsof"));
+        } else {
+            probe->processesFailure = nullptr;
+            probe->processesAnswer = {BrevantCore::ListenerProcess{"socat", 777}};
+            terminator->refusals = {{777, EPERM}};
+        }
+        std::filesystem::remove(logFile);
+        const auto snapshot = controller->stop();
+        EXPECT_EQ(snapshot.status, row.status);
+        ASSERT_FALSE(logLines().empty());
+        EXPECT_EQ(logLines().back(), row.lastLine);
+        EXPECT_EQ(launcher->processes.back()->terminateCalls, 1);
+    }
+}
+
 // Another program on the port: while it is there, its text stays the reason, whatever the
 // lookups say, and a wanted forwarder is not "passed".
 TEST_F(HealingTest, AnOccupantStaysTheReasonWhileItIsThere)
