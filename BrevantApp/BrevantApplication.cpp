@@ -1,29 +1,23 @@
 #include "BrevantApp/BrevantApplication.h"
 
+#include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/AppWindowPresenter.h"
 #include "BrevantApp/InstanceCommands.h"
 #include "BrevantApp/MainWindow.h"
+#include "BrevantApp/ServiceRuntime.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/TrayHostWatcher.h"
 #include "BrevantApp/Views/MenuBarView.h"
-
-#include <csignal>
+#include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 
 namespace BrevantApp {
 
-BrevantApplication::BrevantApplication(SingleInstance* instance, QObject* parent)
-    : BrevantApplication(instance, Options{}, parent)
+BrevantApplication::BrevantApplication(std::unique_ptr<ServiceRuntime> service,
+                                       std::shared_ptr<BrevantCore::LaunchAgentManager> launchAgentManager,
+                                       SingleInstance* instance, Options options, QObject* parent)
+    : QObject(parent), service_(std::move(service)),
+      viewModel_(std::make_unique<AppViewModel>(*service_, std::move(launchAgentManager)))
 {
-}
-
-BrevantApplication::BrevantApplication(SingleInstance* instance, Options options, QObject* parent)
-    : QObject(parent), signalWatcher_(std::make_unique<UnixSignalWatcher>(
-                           std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP})),
-      viewModel_(std::make_unique<AppViewModel>())
-{
-    connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, viewModel_.get(),
-            &AppViewModel::quitApplication);
-
     menuBar_ = std::make_unique<MenuBarView>(
         *viewModel_, [this] { showMainWindow(); }, [this] { viewModel_->quitApplication(); });
     trayHostWatcher_ = std::make_unique<TrayHostWatcher>();
@@ -48,6 +42,7 @@ BrevantApplication::BrevantApplication(SingleInstance* instance, Options options
     if (!options.hidden) {
         mainWindow().show();
     }
+    service_->start();
 }
 
 BrevantApplication::~BrevantApplication() = default;

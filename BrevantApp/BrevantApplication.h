@@ -1,25 +1,29 @@
 #pragma once
 
-#include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/UnixSignalWatcher.h"
-
 #include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <memory>
 
+namespace BrevantCore {
+class LaunchAgentManager;
+} // namespace BrevantCore
+
 namespace BrevantApp {
 
+class AppViewModel;
 class InstanceCommands;
 class MainWindow;
 class MenuBarView;
+class ServiceRuntime;
 class SingleInstance;
 class TrayHostWatcher;
 
-// The running application: owns the one model for the life of the process, its main
-// window and its tray icon, and quits through the model, whether the user asks, the session
-// sends SIGTERM, SIGINT or SIGHUP, or `quorel quit` does, so that the forwarder is stopped
-// before the process ends. The window and its pages are built when first shown, so an
+// The running application with its window: the service runtime it is given (which stops the
+// forwarder on SIGTERM, SIGINT and SIGHUP), the model the views bind to, the main window and
+// the tray icon. Quitting goes through the service's actions, whether the user asks, the
+// session sends a signal or `quorel quit` does, so that the forwarder is stopped before the
+// process ends. The window and its pages are built when first shown, so an
 // instance started hidden costs no more than its tray icon. Without a tray host it runs all
 // the same: the window is shown (even when started hidden, once the host has had a moment
 // to appear) and a later launch of Quorel brings it back.
@@ -35,10 +39,13 @@ public:
     };
 
     // instance: the claimed single-instance guard (its commands are answered here), or null.
-    explicit BrevantApplication(SingleInstance* instance = nullptr, QObject* parent = nullptr);
-    BrevantApplication(SingleInstance* instance, Options options, QObject* parent = nullptr);
+    // Starts the service's start-up sequence.
+    BrevantApplication(std::unique_ptr<ServiceRuntime> service,
+                       std::shared_ptr<BrevantCore::LaunchAgentManager> launchAgentManager,
+                       SingleInstance* instance, Options options, QObject* parent = nullptr);
     ~BrevantApplication() override;
 
+    ServiceRuntime& service() { return *service_; }
     AppViewModel& viewModel() { return *viewModel_; }
     // The main window, built now if it has not been shown yet.
     MainWindow& mainWindow();
@@ -50,8 +57,7 @@ public:
     void showMainWindow(const QString& activationToken = {});
 
 private:
-    // Before the model: a signal during start-up already quits properly.
-    std::unique_ptr<UnixSignalWatcher> signalWatcher_;
+    std::unique_ptr<ServiceRuntime> service_;
     std::unique_ptr<AppViewModel> viewModel_;
     std::unique_ptr<InstanceCommands> commands_;
     // The views refer to the model, so they go first.

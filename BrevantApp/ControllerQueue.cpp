@@ -11,9 +11,10 @@ namespace BrevantApp {
 using BrevantCore::ServiceController;
 using BrevantCore::ServiceSnapshot;
 
-ControllerQueue::ControllerQueue(std::shared_ptr<ServiceController> controller)
-    : controller_(std::move(controller)), relay_(std::make_unique<QObject>()),
-      executor_(std::make_unique<BrevantCore::SerialExecutor>())
+ControllerQueue::ControllerQueue(std::shared_ptr<ServiceController> controller,
+                                 std::function<void()> endLookups)
+    : controller_(std::move(controller)), endLookups_(std::move(endLookups)),
+      relay_(std::make_unique<QObject>()), executor_(std::make_unique<BrevantCore::SerialExecutor>())
 {
 }
 
@@ -28,9 +29,18 @@ void ControllerQueue::shutdown()
     executor_->shutdown();
 }
 
-void ControllerQueue::cancelCurrentLookup()
+void ControllerQueue::close(QObject* context, Operation last, SnapshotHandler done)
 {
-    controller_->cancelCurrentLookup();
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (endLookups_) {
+        endLookups_();
+    } else {
+        controller_->cancelCurrentLookup();
+    }
+    post(context, std::move(last), std::move(done));
 }
 
 void ControllerQueue::deliver(const QPointer<QObject>& guard, std::function<void()> continuation)
@@ -47,6 +57,13 @@ void ControllerQueue::deliver(const QPointer<QObject>& guard, std::function<void
 }
 
 void ControllerQueue::run(QObject* context, Operation operation, SnapshotHandler done)
+{
+    if (!closed_) {
+        post(context, std::move(operation), std::move(done));
+    }
+}
+
+void ControllerQueue::post(QObject* context, Operation operation, SnapshotHandler done)
 {
     QPointer<QObject> guard(context);
     executor_->post([this, guard, operation = std::move(operation), done = std::move(done)] {
@@ -65,6 +82,7 @@ void ControllerQueue::run(QObject* context, Operation operation, SnapshotHandler
 
 void ControllerQueue::readLogs(QObject* context, std::function<void(QString)> done)
 {
+    // Still allowed once closed: reading the log changes nothing.
     QPointer<QObject> guard(context);
     executor_->post([this, guard, done = std::move(done)] {
         std::string text;

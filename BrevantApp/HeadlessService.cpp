@@ -1,24 +1,19 @@
 #include "BrevantApp/HeadlessService.h"
 
-#include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/InstanceCommands.h"
+#include "BrevantApp/ServiceRuntime.h"
 #include "BrevantApp/SingleInstance.h"
-#include "BrevantApp/UnixSignalWatcher.h"
-
-#include <csignal>
 
 namespace BrevantApp {
 
-HeadlessService::HeadlessService(SingleInstance& instance, QObject* parent)
-    : QObject(parent), signalWatcher_(std::make_unique<UnixSignalWatcher>(
-                           std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP})),
-      viewModel_(std::make_unique<AppViewModel>()),
-      commands_(std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(*viewModel_)))
+HeadlessService::HeadlessService(std::unique_ptr<ServiceRuntime> service, SingleInstance& instance,
+                                 QObject* parent)
+    : QObject(parent), service_(std::move(service)),
+      commands_(std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(service_->actions())))
 {
-    connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, viewModel_.get(),
-            &AppViewModel::quitApplication);
     instance.setShowsWindow(false);
     instance.setCommandHandler(commands_->handler());
+    service_->start();
 }
 
 HeadlessService::~HeadlessService() = default;

@@ -2,23 +2,50 @@
 
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/CommandLineOptions.h"
+#include "BrevantApp/ServiceActions.h"
 #include "BrevantApp/StatusReport.h"
 
 namespace BrevantApp {
+
+namespace {
+
+ServiceActions::Action serviceActionFor(InstanceCommands::Action action)
+{
+    using ServiceAction = ServiceActions::Action;
+    switch (action) {
+    case InstanceCommands::Action::start:
+        return ServiceAction::start;
+    case InstanceCommands::Action::stop:
+        return ServiceAction::stop;
+    case InstanceCommands::Action::restart:
+        return ServiceAction::restart;
+    case InstanceCommands::Action::check:
+        return ServiceAction::checkNow;
+    case InstanceCommands::Action::status:
+        break;
+    }
+    return ServiceAction::refresh;
+}
+
+} // namespace
 
 InstanceCommands::Actions InstanceCommands::actionsFor(AppViewModel& model)
 {
     Actions actions;
     actions.run = [&model](Action action, Done done) {
-        using ServiceAction = AppViewModel::ServiceAction;
-        const ServiceAction serviceAction = action == Action::start     ? ServiceAction::start
-                                            : action == Action::stop    ? ServiceAction::stop
-                                            : action == Action::restart ? ServiceAction::restart
-                                            : action == Action::check   ? ServiceAction::check
-                                                                        : ServiceAction::refresh;
-        model.runServiceAction(serviceAction, std::move(done));
+        model.runServiceAction(serviceActionFor(action), std::move(done));
     };
     actions.quit = [&model] { model.quitApplication(); };
+    return actions;
+}
+
+InstanceCommands::Actions InstanceCommands::actionsFor(ServiceActions& service)
+{
+    Actions actions;
+    actions.run = [&service](Action action, Done done) {
+        service.perform(serviceActionFor(action), {}, std::move(done));
+    };
+    actions.quit = [&service] { service.quit(); };
     return actions;
 }
 

@@ -10,6 +10,7 @@
 namespace BrevantApp {
 
 class AppViewModel;
+class ServiceActions;
 
 // Carries out the control commands of `quorel COMMAND` in the running instance (the tray
 // application or the headless service): status, start, stop, restart and check answer with
@@ -27,8 +28,10 @@ public:
         std::function<void()> quit;
     };
 
-    // The actions of the model, as its buttons and the tray menu run them.
+    // The actions of the window's model, as its buttons and the tray menu run them.
     static Actions actionsFor(AppViewModel& model);
+    // The service's own actions, where there is no window (and so no settings to save first).
+    static Actions actionsFor(ServiceActions& service);
 
     explicit InstanceCommands(Actions actions);
 

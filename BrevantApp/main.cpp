@@ -1,9 +1,11 @@
+#include "BrevantApp/AppComposition.h"
 #include "BrevantApp/AppLocations.h"
 #include "BrevantApp/BrevantApplication.h"
 #include "BrevantApp/CommandLineOptions.h"
 #include "BrevantApp/ControlClient.h"
 #include "BrevantApp/HeadlessService.h"
 #include "BrevantApp/RemoteCommand.h"
+#include "BrevantApp/ServiceRuntime.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/UserRuntimeDirectory.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
@@ -87,7 +89,9 @@ int runHeadless(int argc, char** argv)
     if (const auto status = claimInstance(instance, true)) {
         return *status;
     }
-    BrevantApp::HeadlessService service(instance);
+    // The service part of the object graph alone, from the user's locations.
+    BrevantApp::HeadlessService service(
+        BrevantApp::AppComposition::makeService(BrevantApp::AppLocations::current()), instance);
     return QCoreApplication::exec();
 }
 
@@ -117,7 +121,11 @@ int runDesktop(int argc, char** argv, bool hidden)
     }
     BrevantApp::BrevantApplication::Options options;
     options.hidden = hidden;
-    BrevantApp::BrevantApplication brevant(&instance, options);
+    // The whole object graph, from the user's locations.
+    const auto locations = BrevantApp::AppLocations::current();
+    BrevantApp::BrevantApplication brevant(BrevantApp::AppComposition::makeService(locations),
+                                           BrevantApp::AppComposition::makeLaunchAgentManager(locations),
+                                           &instance, options);
     return QApplication::exec();
 }
 

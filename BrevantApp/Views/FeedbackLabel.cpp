@@ -1,6 +1,7 @@
 #include "BrevantApp/Views/FeedbackLabel.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/SettingsEditor.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
 #include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
@@ -20,8 +21,7 @@ FeedbackLabel::FeedbackLabel(AppViewModel& viewModel, QWidget* parent)
     text_->setFont(ViewStyle::callout());
     row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(text_, 1);
-    connect(&viewModel_, &AppViewModel::settingsFeedbackTextChanged, this, &FeedbackLabel::redraw);
-    connect(&viewModel_, &AppViewModel::settingsFeedbackIsErrorChanged, this, &FeedbackLabel::redraw);
+    connect(&viewModel_.settings(), &SettingsEditor::feedbackChanged, this, &FeedbackLabel::redraw);
     redraw();
 }
 
@@ -37,7 +37,7 @@ QColor FeedbackLabel::color() const
 
 void FeedbackLabel::redraw()
 {
-    const bool isError = viewModel_.settingsFeedbackIsError();
+    const bool isError = viewModel_.settings().feedbackIsError();
     symbol_ =
         isError ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("checkmark.circle.fill");
     const QColor color = isError ? ViewStyle::red() : ViewStyle::secondary(palette());
@@ -46,7 +46,7 @@ void FeedbackLabel::redraw()
     ViewStyle::setForeground(text_, color);
     // The colour and the symbol say "error" to the eye; the name says it to the ear.
     text_->setAccessibleTitle(isError ? QStringLiteral("错误") : QStringLiteral("设置反馈"));
-    text_->setText(viewModel_.settingsFeedbackText());
+    text_->setText(viewModel_.settings().feedbackText());
 }
 
 } // namespace BrevantApp

@@ -2,13 +2,13 @@
 
 #include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/LogPreview.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/LogView.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/RoundedPanel.h"
 #include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
-#include "BrevantCore/Logging/LogPreviewFormatter.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -69,13 +69,13 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     areaLayout->addWidget(logView_);
     column->addWidget(area, 1);
 
-    connect(&viewModel_, &AppViewModel::logPreviewChanged, this, &LogsPage::redraw);
+    connect(&viewModel_.logs(), &LogPreview::changed, this, &LogsPage::redraw);
     redraw();
 }
 
 void LogsPage::redraw()
 {
-    const QString preview = viewModel_.logPreview();
+    const QString preview = viewModel_.logs().text();
     const QString shown = preview.isEmpty() ? QStringLiteral("暂无日志") : preview;
     logView_->showText(shown);
 }
@@ -93,12 +93,7 @@ QWidget* LogsPage::orderTabs()
 
 void LogsPage::refresh()
 {
-    AppViewModel* model = &viewModel_;
-    viewModel_.controllerQueue().readLogs(this, [model](const QString& text) {
-        const std::string preview = BrevantCore::LogPreviewFormatter::displayText(
-            text.toStdString(), BrevantCore::LogPreviewFormatter::defaultMaxLines);
-        model->setLogPreview(QString::fromStdString(preview));
-    });
+    viewModel_.logs().refresh();
 }
 
 void LogsPage::confirmClear()

@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/MenuBarView.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/SymbolIcon.h"
@@ -38,9 +40,9 @@ MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMain
         }
     });
 
-    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &MenuBarView::redrawStatus);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &MenuBarView::redrawTexts);
-    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &MenuBarView::redrawTexts);
+    connect(&viewModel_.state(), &ServiceState::changed, this, &MenuBarView::redrawStatus);
+    // The listen address shows the host as typed.
+    connect(&viewModel_.draft(), &SettingsDraft::changed, this, &MenuBarView::redrawTexts);
     redrawStatus();
 }
 
@@ -78,17 +80,19 @@ QAction* MenuBarView::addButton(const QString& symbol, const QString& text, std:
 
 void MenuBarView::redrawTexts()
 {
-    const QString menuTitle = StatusPresentation::menuTitle(viewModel_.serviceStatus());
+    const ServiceState& state = viewModel_.state();
+    const QString menuTitle = StatusPresentation::menuTitle(state.status());
     statusItem_->setText(QStringLiteral("状态：") + menuTitle);
-    listenItem_->setText(QStringLiteral("监听：") + DisplayTexts::listenAddressText(viewModel_.config()));
+    listenItem_->setText(QStringLiteral("监听：") +
+                         DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
     runtimeItem_->setText(QStringLiteral("转发进程：") +
-                          DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
+                          DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
     tray_->setToolTip(QStringLiteral("Quorel - ") + menuTitle);
 }
 
 void MenuBarView::redrawStatus()
 {
-    const BrevantCore::ServiceStatus status = viewModel_.serviceStatus();
+    const BrevantCore::ServiceStatus status = viewModel_.state().status();
     tray_->setIcon(SymbolIcon::drawnIcon(StatusPresentation::menuBarSymbol(status),
                                          StatusPresentation::statusTint(status)));
     redrawTexts();

@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/ServiceSummaryView.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusDot.h"
@@ -65,17 +67,18 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     column->addWidget(quit);
 
     connect(quit, &QPushButton::clicked, &viewModel_, &AppViewModel::quitApplication);
-    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &ServiceSummaryView::redraw);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &ServiceSummaryView::redraw);
+    connect(&viewModel_.state(), &ServiceState::changed, this, &ServiceSummaryView::redraw);
+    // The listen address shows the host as typed.
+    connect(&viewModel_.draft(), &SettingsDraft::changed, this, &ServiceSummaryView::redraw);
     redraw();
 }
 
 void ServiceSummaryView::redraw()
 {
-    const auto status = viewModel_.serviceStatus();
+    const auto status = viewModel_.state().status();
     dot_->setColor(StatusPresentation::statusTint(status));
     title_->setText(StatusPresentation::summaryTitle(status));
-    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.config()));
+    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
 }
 
 } // namespace BrevantApp

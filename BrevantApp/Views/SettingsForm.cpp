@@ -1,6 +1,10 @@
 #include "BrevantApp/Views/SettingsForm.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/AutoStartEntry.h"
+#include "BrevantApp/HealthMonitor.h"
+#include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/SettingsEditor.h"
 #include "BrevantApp/Views/IntegerField.h"
 #include "BrevantApp/Views/ToggleSwitch.h"
 #include "BrevantApp/Views/ViewStyle.h"
@@ -14,21 +18,13 @@ namespace BrevantApp {
 
 namespace {
 
-// Sets the text only when it differs, so the model echoing a keystroke back leaves the
+// Sets the text only when it differs, so the draft echoing a keystroke back leaves the
 // cursor and selection where the user has them.
 void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text) {
         field->setText(text);
     }
-}
-
-// What the user types into the listen address or commits in a number field is an unsaved
-// edit like a draft: without this, the next health check's snapshot would put the saved
-// value back under the user's cursor and the typing would be lost.
-void markEdited(AppViewModel& viewModel)
-{
-    viewModel.setEditingSettings(true);
 }
 
 // A number field with its unit after it, and room for a note on what the service makes of
@@ -61,36 +57,15 @@ QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel
 SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     : RoundedPanel(parent), viewModel_(viewModel), listenHost_(new QLineEdit(this)),
       listenPort_(new QLineEdit(this)), discoveryURL_(new QLineEdit(this)),
-      checkInterval_(new IntegerField([&viewModel] { return viewModel.config().checkIntervalSeconds; },
-                                      [&viewModel](std::int64_t value) {
-                                          if (value != viewModel.config().checkIntervalSeconds) {
-                                              auto config = viewModel.config();
-                                              config.checkIntervalSeconds = value;
-                                              viewModel.setConfig(config);
-                                              markEdited(viewModel);
-                                          }
-                                      },
-                                      this)),
-      failureThreshold_(new IntegerField([&viewModel] { return viewModel.config().failureThreshold; },
-                                         [&viewModel](std::int64_t value) {
-                                             if (value != viewModel.config().failureThreshold) {
-                                                 auto config = viewModel.config();
-                                                 config.failureThreshold = value;
-                                                 viewModel.setConfig(config);
-                                                 markEdited(viewModel);
-                                             }
-                                         },
-                                         this)),
-      logRetention_(new IntegerField([&viewModel] { return viewModel.config().logRetentionDays; },
-                                     [&viewModel](std::int64_t value) {
-                                         if (value != viewModel.config().logRetentionDays) {
-                                             auto config = viewModel.config();
-                                             config.logRetentionDays = value;
-                                             viewModel.setConfig(config);
-                                             markEdited(viewModel);
-                                         }
-                                     },
-                                     this)),
+      checkInterval_(new IntegerField(
+          [&draft = viewModel.draft()] { return draft.checkIntervalSeconds(); },
+          [&draft = viewModel.draft()](std::int64_t value) { draft.setCheckIntervalSeconds(value); }, this)),
+      failureThreshold_(new IntegerField(
+          [&draft = viewModel.draft()] { return draft.failureThreshold(); },
+          [&draft = viewModel.draft()](std::int64_t value) { draft.setFailureThreshold(value); }, this)),
+      logRetention_(new IntegerField(
+          [&draft = viewModel.draft()] { return draft.logRetentionDays(); },
+          [&draft = viewModel.draft()](std::int64_t value) { draft.setLogRetentionDays(value); }, this)),
       autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this)),
       checkIntervalNote_(new QLabel(this))
 {
@@ -146,60 +121,42 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));
     form->addRow(autoStartStatus_);
 
-    connect(listenHost_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        auto config = viewModel_.config();
-        config.listenHost = text.toStdString();
-        viewModel_.setConfig(config);
-        markEdited(viewModel_);
+    SettingsDraft& draft = viewModel_.draft();
+    SettingsEditor& settings = viewModel_.settings();
+    connect(listenHost_, &QLineEdit::textEdited, &draft, &SettingsDraft::setListenHost);
+    connect(listenPort_, &QLineEdit::textEdited, &draft, &SettingsDraft::setListenPortText);
+    connect(discoveryURL_, &QLineEdit::textEdited, &draft, &SettingsDraft::setDiscoveryURLText);
+    connect(discoveryURL_, &QLineEdit::returnPressed, &settings, &SettingsEditor::save);
+    connect(autoStart_, &ToggleSwitch::clicked, this, [this](bool wanted) {
+        viewModel_.settings().setAutoStartPreference(wanted);
+        // The entry's real state, also when it could not be changed.
+        redrawAutoStart();
     });
-    connect(listenPort_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setListenPortText);
-    connect(discoveryURL_, &QLineEdit::textEdited, &viewModel_, &AppViewModel::setDiscoveryURLText);
-    connect(discoveryURL_, &QLineEdit::returnPressed, &viewModel_, &AppViewModel::saveSettings);
-    connect(autoStart_, &ToggleSwitch::clicked, this, &SettingsForm::autoStartBinding);
-
-    connect(&viewModel_, &AppViewModel::configChanged, this, &SettingsForm::redrawConfig);
-    connect(&viewModel_, &AppViewModel::listenPortTextChanged, this, [this] {
-        showText(listenPort_, viewModel_.listenPortText());
-        markEditing();
-    });
-    connect(&viewModel_, &AppViewModel::discoveryURLTextChanged, this, [this] {
-        showText(discoveryURL_, viewModel_.discoveryURLText());
-        markEditing();
-    });
-    connect(&viewModel_, &AppViewModel::autoStartStatusTextChanged, this,
-            [this] { autoStartStatus_->setText(viewModel_.autoStartStatusText()); });
-
-    showText(listenPort_, viewModel_.listenPortText());
-    showText(discoveryURL_, viewModel_.discoveryURLText());
-    autoStartStatus_->setText(viewModel_.autoStartStatusText());
-    redrawConfig();
+    connect(&draft, &SettingsDraft::changed, this, &SettingsForm::redrawDraft);
+    connect(&viewModel_.autoStart(), &AutoStartEntry::changed, this, &SettingsForm::redrawAutoStart);
+    redrawDraft();
+    redrawAutoStart();
 }
 
-void SettingsForm::autoStartBinding(bool wanted)
+void SettingsForm::redrawDraft()
 {
-    viewModel_.setAutoStartPreference(wanted);
-    autoStart_->setChecked(viewModel_.config().autoStart);
-}
-
-void SettingsForm::redrawConfig()
-{
-    const auto& config = viewModel_.config();
-    showText(listenHost_, QString::fromStdString(config.listenHost));
+    const SettingsDraft& draft = viewModel_.draft();
+    showText(listenHost_, draft.listenHost());
+    showText(listenPort_, draft.listenPortText());
+    showText(discoveryURL_, draft.discoveryURLText());
     checkInterval_->refresh();
     failureThreshold_->refresh();
     logRetention_->refresh();
-    autoStart_->setChecked(config.autoStart);
     // The health monitor paces a shorter interval at its minimum; say so beside the value.
-    const std::int64_t minimum = AppViewModel::minimumCheckIntervalSeconds;
+    const std::int64_t minimum = HealthMonitor::minimumIntervalSeconds;
     checkIntervalNote_->setText(
-        config.checkIntervalSeconds < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
+        draft.checkIntervalSeconds() < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
 }
 
-void SettingsForm::markEditing()
+void SettingsForm::redrawAutoStart()
 {
-    if (isVisible()) {
-        viewModel_.setEditingSettings(true);
-    }
+    autoStart_->setChecked(viewModel_.autoStart().isEnabled());
+    autoStartStatus_->setText(viewModel_.autoStart().statusText());
 }
 
 } // namespace BrevantApp

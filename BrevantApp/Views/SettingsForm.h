@@ -11,9 +11,9 @@ class AppViewModel;
 class IntegerField;
 class ToggleSwitch;
 
-// The grouped box of labelled settings rows. Fields edit the model's working copy and
-// drafts directly; the start-at-login switch goes through the model's action and always
-// shows what the model holds afterwards.
+// The grouped box of labelled settings rows. Every field edits one value of the settings
+// draft and shows what the draft shows; the start-at-login switch goes through the settings
+// editing and always shows the login entry's real state.
 class SettingsForm : public RoundedPanel {
     Q_OBJECT
 
@@ -29,13 +29,8 @@ public:
     ToggleSwitch* autoStartSwitch() const { return autoStart_; }
 
 private:
-    // The start-at-login switch's binding: reads config().autoStart, writes through
-    // setAutoStartPreference, then shows config().autoStart again, which the model may
-    // have left unchanged when the login entry could not be written.
-    void autoStartBinding(bool wanted);
-    void redrawConfig();
-    // Every change of a draft while the page is shown means unsaved edits.
-    void markEditing();
+    void redrawDraft();
+    void redrawAutoStart();
 
     AppViewModel& viewModel_;
     QLineEdit* listenHost_;

@@ -1,6 +1,7 @@
 #include "BrevantApp/Views/SettingsPage.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/SettingsEditor.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
 #include "BrevantApp/Views/FittingScrollArea.h"
@@ -59,8 +60,8 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
     column->addLayout(controls);
     column->addStretch(1);
 
-    connect(reset, &QPushButton::clicked, &viewModel, &AppViewModel::resetSettings);
-    connect(save, &QPushButton::clicked, &viewModel, &AppViewModel::saveSettings);
+    connect(reset, &QPushButton::clicked, &viewModel.settings(), &SettingsEditor::reset);
+    connect(save, &QPushButton::clicked, &viewModel.settings(), &SettingsEditor::save);
 }
 
 void SettingsPage::save()
@@ -70,7 +71,7 @@ void SettingsPage::save()
     if (auto* field = qobject_cast<IntegerField*>(QApplication::focusWidget())) {
         field->commit();
     }
-    viewModel_.saveSettings();
+    viewModel_.settings().save();
 }
 
 } // namespace BrevantApp

@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/SettingsStatusPanel.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DisplayTexts.h"
@@ -96,20 +98,19 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
     connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);
     connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);
-    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &SettingsStatusPanel::redrawStatus);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &SettingsStatusPanel::redrawFacts);
-    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &SettingsStatusPanel::redrawFacts);
-    connect(&viewModel_, &AppViewModel::processIdentifierTextChanged, this,
-            &SettingsStatusPanel::redrawFacts);
-    connect(&viewModel_, &AppViewModel::lastCheckTextChanged, this, &SettingsStatusPanel::redrawFacts);
-    connect(&viewModel_, &AppViewModel::lastErrorTextChanged, this, &SettingsStatusPanel::redrawFacts);
+    connect(&viewModel_.state(), &ServiceState::changed, this, [this] {
+        redrawStatus();
+        redrawFacts();
+    });
+    // The listen address shows the host as typed.
+    connect(&viewModel_.draft(), &SettingsDraft::changed, this, &SettingsStatusPanel::redrawFacts);
     redrawStatus();
     redrawFacts();
 }
 
 void SettingsStatusPanel::redrawStatus()
 {
-    const auto status = viewModel_.serviceStatus();
+    const auto status = viewModel_.state().status();
     const QColor tint = StatusPresentation::statusTint(status);
     setOutline(ViewStyle::withOpacity(tint, 0.22), 1);
     badge_->setStatus(StatusPresentation::bigSymbol(status), tint);
@@ -121,11 +122,12 @@ void SettingsStatusPanel::redrawStatus()
 
 void SettingsStatusPanel::redrawFacts()
 {
-    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.config()));
-    metrics_[0]->setValue(DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
-    metrics_[1]->setValue(viewModel_.processIdentifierText());
-    metrics_[2]->setValue(viewModel_.lastCheckText());
-    metrics_[3]->setValue(viewModel_.lastErrorText());
+    const ServiceState& state = viewModel_.state();
+    listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
+    metrics_[0]->setValue(DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
+    metrics_[1]->setValue(state.processIdentifierText());
+    metrics_[2]->setValue(state.lastCheckText());
+    metrics_[3]->setValue(state.lastErrorText());
 }
 
 } // namespace BrevantApp

@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/StatusHeroPanel.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusBadge.h"
@@ -70,8 +72,9 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);
     connect(restart, &QPushButton::clicked, &viewModel_, &AppViewModel::restartService);
     connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
-    connect(&viewModel_, &AppViewModel::serviceStatusChanged, this, &StatusHeroPanel::redraw);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusHeroPanel::redraw);
+    connect(&viewModel_.state(), &ServiceState::changed, this, &StatusHeroPanel::redraw);
+    // The listen address shows the host as typed.
+    connect(&viewModel_.draft(), &SettingsDraft::changed, this, &StatusHeroPanel::redraw);
     redraw();
 }
 
@@ -83,7 +86,7 @@ void StatusHeroPanel::setTargetText(const QString& targetText)
 
 void StatusHeroPanel::redraw()
 {
-    const auto status = viewModel_.serviceStatus();
+    const auto status = viewModel_.state().status();
     const QColor tint = StatusPresentation::statusTint(status);
     setFill(ViewStyle::withOpacity(tint, 0.08));
     setOutline(ViewStyle::withOpacity(tint, 0.24), 1);
@@ -91,8 +94,8 @@ void StatusHeroPanel::redraw()
     title_->setText(StatusPresentation::heroTitle(status));
     ViewStyle::setForeground(title_, tint);
     subtitle_->setText(StatusPresentation::heroSubtitle(status));
-    route_->setText(DisplayTexts::listenAddressText(viewModel_.config()) + QStringLiteral("  ->  ") +
-                    targetText_);
+    route_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()) +
+                    QStringLiteral("  ->  ") + targetText_);
 }
 
 } // namespace BrevantApp

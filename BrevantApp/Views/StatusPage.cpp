@@ -1,6 +1,7 @@
 #include "BrevantApp/Views/StatusPage.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/PageHeader.h"
@@ -14,8 +15,10 @@ namespace BrevantApp {
 
 StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel),
-      hero_(new StatusHeroPanel(viewModel, DisplayTexts::targetText(viewModel.currentTarget()), this)),
-      quickGrid_(new StatusQuickGrid(viewModel, DisplayTexts::targetText(viewModel.currentTarget()), this)),
+      hero_(
+          new StatusHeroPanel(viewModel, DisplayTexts::targetText(viewModel.state().currentTarget()), this)),
+      quickGrid_(
+          new StatusQuickGrid(viewModel, DisplayTexts::targetText(viewModel.state().currentTarget()), this)),
       details_(new DetailGrid({}, this))
 {
     setObjectName(QStringLiteral("statusPage"));
@@ -32,16 +35,16 @@ StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
     column->addWidget(details_);
     column->addStretch(1);
 
-    connect(&viewModel_, &AppViewModel::currentTargetChanged, this, &StatusPage::redrawTarget);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusPage::redrawDetails);
-    connect(&viewModel_, &AppViewModel::socatExecutableTextChanged, this, &StatusPage::redrawDetails);
-    connect(&viewModel_, &AppViewModel::lastErrorTextChanged, this, &StatusPage::redrawDetails);
+    connect(&viewModel_.state(), &ServiceState::changed, this, [this] {
+        redrawTarget();
+        redrawDetails();
+    });
     redrawDetails();
 }
 
 void StatusPage::redrawTarget()
 {
-    const QString target = DisplayTexts::targetText(viewModel_.currentTarget());
+    const QString target = DisplayTexts::targetText(viewModel_.state().currentTarget());
     hero_->setTargetText(target);
     quickGrid_->setTargetText(target);
 }
@@ -49,10 +52,11 @@ void StatusPage::redrawTarget()
 void StatusPage::redrawDetails()
 {
     // Credentials inside the discovery URL stay out of sight on a page anyone may glance at.
-    const QString discovery = QString::fromStdString(viewModel_.config().discoveryURL.redactedString());
+    const ServiceState& state = viewModel_.state();
+    const QString discovery = QString::fromStdString(state.savedConfig().discoveryURL.redactedString());
     details_->setRows({{QStringLiteral("动态地址接口"), discovery},
-                       {QStringLiteral("内置转发组件"), viewModel_.forwarderExecutableText()},
-                       {QStringLiteral("最近错误"), viewModel_.lastErrorText()}});
+                       {QStringLiteral("内置转发组件"), state.forwarderExecutableText()},
+                       {QStringLiteral("最近错误"), state.lastErrorText()}});
 }
 
 } // namespace BrevantApp

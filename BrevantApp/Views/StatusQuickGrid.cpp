@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/StatusQuickGrid.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusTile.h"
 #include "BrevantApp/Views/TileRow.h"
@@ -28,9 +30,9 @@ StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetT
     row->setMinimumItemWidth(QFontMetrics(ViewStyle::monospaced(ViewStyle::callout()))
                                  .horizontalAdvance(QStringLiteral("127.0.0.1:65535")) +
                              2 * 14 + 4);
-    connect(&viewModel_, &AppViewModel::configChanged, this, &StatusQuickGrid::redraw);
-    connect(&viewModel_, &AppViewModel::socatRuntimeTextChanged, this, &StatusQuickGrid::redraw);
-    connect(&viewModel_, &AppViewModel::lastCheckTextChanged, this, &StatusQuickGrid::redraw);
+    connect(&viewModel_.state(), &ServiceState::changed, this, &StatusQuickGrid::redraw);
+    // The listen address shows the host as typed.
+    connect(&viewModel_.draft(), &SettingsDraft::changed, this, &StatusQuickGrid::redraw);
     redraw();
 }
 
@@ -42,10 +44,11 @@ void StatusQuickGrid::setTargetText(const QString& targetText)
 
 void StatusQuickGrid::redraw()
 {
-    tiles_[0]->setValue(DisplayTexts::listenAddressText(viewModel_.config()));
+    const ServiceState& state = viewModel_.state();
+    tiles_[0]->setValue(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
     tiles_[1]->setValue(targetText_);
-    tiles_[2]->setValue(DisplayTexts::runtimeDisplayText(viewModel_.socatRuntimeText()));
-    tiles_[3]->setValue(viewModel_.lastCheckText());
+    tiles_[2]->setValue(DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
+    tiles_[3]->setValue(state.lastCheckText());
 }
 
 } // namespace BrevantApp

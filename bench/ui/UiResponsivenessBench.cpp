@@ -7,12 +7,17 @@
 #include "bench/support/ResultRow.h"
 #include "bench/ui/GapProbe.h"
 
+#include "BrevantApp/AppComposition.h"
 #include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/DefaultServiceGraph.h"
+#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/HealthMonitor.h"
+#include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/ServiceState.h"
 #include "BrevantApp/Views/MainWindowView.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Models/ForwarderConfig.h"
+#include "BrevantCore/Service/ServiceController.h"
 #include "support/LoopbackAddress.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TcpEchoServer.h"
@@ -89,18 +94,16 @@ int main(int argc, char** argv)
     idle(options.quick ? 1000 : 2000);
     endPhase("floor: idle event loop");
 
-    AppViewModel::Dependencies dependencies;
-    dependencies.controller = BrevantApp::DefaultServiceGraph::makeController(locations);
-    dependencies.launchAgentManager = BrevantApp::DefaultServiceGraph::makeLaunchAgentManager(locations);
-    dependencies.socatExecutable = locations.socatExecutable;
-    dependencies.logsDirectory = locations.logsDirectory;
-    dependencies.terminateApplication = [] {};
     probe.reset();
-    auto model = std::make_unique<AppViewModel>(std::move(dependencies));
+    auto service = BrevantApp::AppComposition::makeService(locations);
+    auto model = std::make_unique<AppViewModel>(
+        *service, BrevantApp::AppComposition::makeLaunchAgentManager(locations));
     bool started = false;
-    QObject::connect(model.get(), &AppViewModel::startupFinished, [&started] { started = true; });
+    QObject::connect(service.get(), &BrevantApp::ServiceRuntime::startupFinished,
+                     [&started] { started = true; });
     BrevantApp::MainWindowView window(*model);
     window.show();
+    service->start();
     idle(50);
     // Building the widgets and the first paint happen once, before any service work.
     endPhase("one-off: build model and window, first paint");
@@ -117,30 +120,33 @@ int main(int argc, char** argv)
     model->stopService();
     idle(options.quick ? 1500 : 3000);
     discovery.redirectTo(target.host(), target.port());
-    model->controllerQueue().cancelCurrentLookup();
+    service->queue().controller()->cancelCurrentLookup();
     spin(
         [&] {
-            return model->serviceStatus() == ServiceStatus::stopped && model->currentTarget().has_value();
+            return model->state().status() == ServiceStatus::stopped &&
+                   model->state().currentTarget().has_value();
         },
         10000);
     idle(300);
     endPhase("start, check, stop with a hung lookup");
 
     model->startService();
-    spin([&] { return model->serviceStatus() == ServiceStatus::running; }, 10000);
+    spin([&] { return model->state().status() == ServiceStatus::running; }, 10000);
     PortWaiter::waitUntilAccepting("127.0.0.1", listenPort, std::chrono::seconds(5));
     model->checkNow();
     idle(500);
     bool checked = false;
-    QObject::connect(model.get(), &AppViewModel::healthCheckFinished, [&checked] { checked = true; });
+    QObject::connect(&model->monitor(), &BrevantApp::HealthMonitor::passFinished,
+                     [&checked] { checked = true; });
     spin([&] { return checked; }, 8000);
     model->stopService();
-    spin([&] { return model->serviceStatus() == ServiceStatus::stopped; }, 10000);
+    spin([&] { return model->state().status() == ServiceStatus::stopped; }, 10000);
     idle(300);
     endPhase("start, check, health check, stop, answering lookup");
 
     window.close();
     model.reset();
+    service.reset();
 
     const std::string section = "6 UI thread";
     const double floorMax = phases.front().gaps.max();

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 using BrevantApp::AppViewModel;
+using BrevantApp::SettingsDraft;
 using BrevantAppTest::ModelHarness;
 
 namespace {
@@ -38,7 +39,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, accepted);
-        const auto url = AppViewModel::validDiscoveryURL(text);
+        const auto url = SettingsDraft::validDiscoveryURL(text);
         QCOMPARE(url.has_value(), accepted);
         if (url) {
             // Kept as typed: an upper-case scheme is not rewritten.
@@ -74,7 +75,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(qlonglong, port);
-        const auto parsed = AppViewModel::validListenPort(text);
+        const auto parsed = SettingsDraft::validListenPort(text);
         if (port < 0) {
             QVERIFY(!parsed.has_value());
         } else {
@@ -122,32 +123,31 @@ private slots:
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
         const auto before = harness.readConfig();
-        model.setEditingSettings(true);
-        model.setDiscoveryURLText(urlDraft);
-        model.setListenPortText(portDraft);
-        model.saveSettings();
+        model.draft().setDiscoveryURLText(urlDraft);
+        model.draft().setListenPortText(portDraft);
+        model.settings().save();
         const bool rejected = feedback != QStringLiteral("设置已保存。启动状态变更请使用上方启动/停止按钮。");
         if (rejected) {
             // Refused at once, without a round trip through the controller.
-            QCOMPARE(model.settingsFeedbackText(), feedback);
-            QVERIFY(model.settingsFeedbackIsError());
+            QCOMPARE(model.settings().feedbackText(), feedback);
+            QVERIFY(model.settings().feedbackIsError());
         } else {
-            QCOMPARE(model.settingsFeedbackText(), QStringLiteral("正在保存设置..."));
-            QVERIFY(!model.settingsFeedbackIsError());
+            QCOMPARE(model.settings().feedbackText(), QStringLiteral("正在保存设置..."));
+            QVERIFY(!model.settings().feedbackIsError());
         }
         harness.settle();
-        QCOMPARE(model.settingsFeedbackText(), feedback);
-        QCOMPARE(model.settingsFeedbackIsError(), rejected);
-        QCOMPARE(model.discoveryURLText(), urlAfter);
-        QCOMPARE(model.listenPortText(), portAfter);
+        QCOMPARE(model.settings().feedbackText(), feedback);
+        QCOMPARE(model.settings().feedbackIsError(), rejected);
+        QCOMPARE(model.draft().discoveryURLText(), urlAfter);
+        QCOMPARE(model.draft().listenPortText(), portAfter);
         const auto after = harness.readConfig();
         if (rejected) {
             QVERIFY(after == before);
-            QVERIFY(model.isEditingSettings());
+            QVERIFY(model.draft().hasUnsavedChanges());
         } else {
             QCOMPARE(QString::fromStdString(after.discoveryURL.absoluteString()), urlAfter);
             QCOMPARE(QString::number(after.listenPort), portAfter);
-            QVERIFY(!model.isEditingSettings());
+            QVERIFY(!model.draft().hasUnsavedChanges());
         }
     }
 };

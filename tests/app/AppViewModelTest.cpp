@@ -52,23 +52,25 @@ private slots:
         ModelHarness harness;
         AppViewModel& model = harness.start();
         QCOMPARE(model.selectedSection(), AppSection::status);
-        QCOMPARE(model.serviceStatus(), ServiceStatus::stopped);
-        QVERIFY(model.config() == ForwarderConfig::defaults());
-        QVERIFY(!model.currentTarget().has_value());
-        QCOMPARE(model.lastCheckText(), QStringLiteral("尚未检查"));
-        QCOMPARE(model.lastErrorText(), QStringLiteral("无"));
-        QCOMPARE(model.processIdentifierText(), QStringLiteral("无"));
-        QCOMPARE(model.socatRuntimeText(), QStringLiteral("未检测"));
-        QCOMPARE(model.discoveryURLText(),
+        QCOMPARE(model.state().status(), ServiceStatus::stopped);
+        QVERIFY(model.state().savedConfig() == ForwarderConfig::defaults());
+        QVERIFY(model.draft().config() == ForwarderConfig::defaults());
+        QVERIFY(!model.state().currentTarget().has_value());
+        QCOMPARE(model.state().lastCheckText(), QStringLiteral("尚未检查"));
+        QCOMPARE(model.state().lastErrorText(), QStringLiteral("无"));
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("无"));
+        QCOMPARE(model.state().socatRuntimeText(), QStringLiteral("未检测"));
+        QCOMPARE(model.draft().discoveryURLText(),
                  QString::fromStdString(ForwarderConfig::defaultDiscoveryURL().absoluteString()));
-        QCOMPARE(model.listenPortText(), QStringLiteral("18082"));
-        QCOMPARE(model.settingsFeedbackText(), initialFeedback);
-        QVERIFY(!model.settingsFeedbackIsError());
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("开机启动状态未检查"));
-        QCOMPARE(model.logPreview(), QString());
-        QCOMPARE(model.socatExecutableText(), QString::fromStdString(harness.socatPath().string()));
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18082"));
+        QCOMPARE(model.settings().feedbackText(), initialFeedback);
+        QVERIFY(!model.settings().feedbackIsError());
+        // The entry is read before the first paint, so the switch and its text agree at once.
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
+        QCOMPARE(model.logs().text(), QString());
+        QCOMPARE(model.state().socatExecutableText(), QString::fromStdString(harness.socatPath().string()));
         // A path is known even though no file is there.
-        QCOMPARE(model.forwarderExecutableText(), QStringLiteral("已内置"));
+        QCOMPARE(model.state().forwarderExecutableText(), QStringLiteral("已内置"));
         QCOMPARE(model.logsDirectoryURL().toLocalFile(),
                  QString::fromStdString(harness.logFile().parent_path().string()));
         harness.settle();
@@ -80,11 +82,11 @@ private slots:
         AppViewModel& model = harness.startAndWait();
         QVERIFY(std::filesystem::exists(harness.configFile()));
         QVERIFY(harness.readConfig() == ForwarderConfig::defaults());
-        QCOMPARE(model.serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(model.state().status(), ServiceStatus::stopped);
         QVERIFY(harness.launcher->commands.empty());
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
-        QCOMPARE(model.socatRuntimeText(), QStringLiteral("未监听"));
-        QVERIFY(model.logPreview().contains(QStringLiteral("Configuration loaded")));
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
+        QCOMPARE(model.state().socatRuntimeText(), QStringLiteral("未监听"));
+        QVERIFY(model.logs().text().contains(QStringLiteral("Configuration loaded")));
         // The monitor is armed for its first check, one interval away.
         QVERIFY(harness.scheduler->isPending());
         QCOMPARE(harness.scheduler->intervals.size(), std::size_t(1));
@@ -95,20 +97,21 @@ private slots:
     {
         ModelHarness harness;
         harness.writeConfig(configWith(true));
-        // An installed autostart entry is read into the working copy.
+        // An installed autostart entry shows on the switch.
         std::filesystem::create_directories(harness.autostartDirectory());
         std::ofstream(harness.autostartDirectory() / "com.norvane.brevant.desktop") << "[Desktop Entry]\n";
         AppViewModel& model = harness.startAndWait();
         QCOMPARE(harness.launcher->commands.size(), std::size_t(1));
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
-        QCOMPARE(model.processIdentifierText(), QStringLiteral("4000"));
-        QCOMPARE(model.socatRuntimeText(), QStringLiteral("App 启动的 socat [PID=4000]"));
-        QVERIFY(model.currentTarget().has_value());
-        QCOMPARE(QString::fromStdString(model.currentTarget()->host()), QStringLiteral("10.0.0.5"));
-        QVERIFY(model.config().autoStart);
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
+        QCOMPARE(model.state().status(), ServiceStatus::running);
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("4000"));
+        QCOMPARE(model.state().socatRuntimeText(), QStringLiteral("App 启动的 socat [PID=4000]"));
+        QVERIFY(model.state().currentTarget().has_value());
+        QCOMPARE(QString::fromStdString(model.state().currentTarget()->host()), QStringLiteral("10.0.0.5"));
+        QVERIFY(model.autoStart().isEnabled());
+        QVERIFY(model.draft().autoStart());
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
         QVERIFY(
-            model.logPreview().contains(QStringLiteral("Auto start enabled: starting forwarding service")));
+            model.logs().text().contains(QStringLiteral("Auto start enabled: starting forwarding service")));
     }
 
     void foreignListenerIsNamed()
@@ -116,50 +119,49 @@ private slots:
         ModelHarness harness;
         harness.probe->listenerAnswer = BrevantCore::ListenerProcess{"nginx", 812};
         AppViewModel& model = harness.startAndWait();
-        QCOMPARE(model.socatRuntimeText(), QStringLiteral("端口被 nginx 占用 [PID=812]"));
-        QCOMPARE(model.processIdentifierText(), QStringLiteral("812"));
+        QCOMPARE(model.state().socatRuntimeText(), QStringLiteral("端口被 nginx 占用 [PID=812]"));
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("812"));
     }
 
     void snapshotWhileEditingKeepsTheDrafts()
     {
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        ForwarderConfig edited = model.config();
-        edited.listenHost = "127.0.0.2";
-        model.setConfig(edited);
-        model.setEditingSettings(true);
-        model.setListenPortText(QStringLiteral("19000"));
-        model.setDiscoveryURLText(QStringLiteral("http://edited.example.com/"));
+        model.draft().setListenHost(QStringLiteral("127.0.0.2"));
+        model.draft().setListenPortText(QStringLiteral("19000"));
+        model.draft().setDiscoveryURLText(QStringLiteral("http://edited.example.com/"));
         harness.launcher->nextPid = 5100;
         model.startService();
         harness.settle();
         // The service state arrives, the user's edits stay. The draft differs from the saved
-        // configuration, so the start saved it first; editing ended with that save.
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
-        QCOMPARE(model.listenPortText(), QStringLiteral("19000"));
+        // configuration, so the start saved it first; the saved values show from then on.
+        QCOMPARE(model.state().status(), ServiceStatus::running);
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("19000"));
         QCOMPARE(harness.readConfig().listenPort, 19000);
 
-        model.setEditingSettings(true);
-        model.setListenPortText(QStringLiteral("19001"));
-        edited = model.config();
-        edited.failureThreshold = 9;
-        model.setConfig(edited);
-        QSignalSpy statusSpy(&model, &AppViewModel::serviceStatusChanged);
-        model.stopService();
-        harness.settle();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::stopped);
-        QCOMPARE(statusSpy.count(), 1);
-        QCOMPARE(model.listenPortText(), QStringLiteral("19001"));
-        QCOMPARE(model.config().failureThreshold, 9);
-        QCOMPARE(model.persistedConfig().failureThreshold, 3);
-        QCOMPARE(model.processIdentifierText(), QStringLiteral("无"));
+        QCOMPARE(model.draft().listenHost(), QStringLiteral("127.0.0.2"));
+        QVERIFY(!model.draft().hasUnsavedChanges());
 
-        // Without the editing flag the next snapshot brings the saved values back.
-        model.setEditingSettings(false);
+        model.draft().setListenPortText(QStringLiteral("19001"));
+        model.draft().setFailureThreshold(9);
+        QSignalSpy stateSpy(&model.state(), &BrevantApp::ServiceState::changed);
         model.stopService();
         harness.settle();
-        QCOMPARE(model.listenPortText(), QStringLiteral("19000"));
-        QCOMPARE(model.config().failureThreshold, 3);
+        QCOMPARE(model.state().status(), ServiceStatus::stopped);
+        // One redraw for the interim "停止中", one for the stopped snapshot.
+        QCOMPARE(stateSpy.count(), 2);
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("19001"));
+        QCOMPARE(model.draft().failureThreshold(), 9);
+        QCOMPARE(model.state().savedConfig().failureThreshold, 3);
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("无"));
+
+        // However many snapshots come, the edits stay until they are saved.
+        model.stopService();
+        QVERIFY(harness.scheduler->fire());
+        harness.settle();
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("19001"));
+        QCOMPARE(model.draft().failureThreshold(), 9);
+        QVERIFY(model.draft().hasUnsavedChanges());
     }
 
     void errorTextAndCheckTime()
@@ -169,28 +171,28 @@ private slots:
         harness.launcher->failure = std::make_exception_ptr(std::runtime_error("spawn refused"));
         model.startService();
         harness.settle();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::failed);
-        QVERIFY2(model.lastErrorText().contains(QStringLiteral("spawn refused")),
-                 qPrintable(model.lastErrorText()));
+        QCOMPARE(model.state().status(), ServiceStatus::failed);
+        QVERIFY2(model.state().lastErrorText().contains(QStringLiteral("spawn refused")),
+                 qPrintable(model.state().lastErrorText()));
         // Neither load nor a start is a check: the check time stays unset.
-        QCOMPARE(model.lastCheckText(), QStringLiteral("尚未检查"));
+        QCOMPARE(model.state().lastCheckText(), QStringLiteral("尚未检查"));
 
         harness.launcher->failure = nullptr;
         model.startService();
         harness.settle();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
-        QCOMPARE(model.lastErrorText(), QStringLiteral("无"));
+        QCOMPARE(model.state().status(), ServiceStatus::running);
+        QCOMPARE(model.state().lastErrorText(), QStringLiteral("无"));
 
         model.checkNow();
         harness.settle();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
-                     .match(model.lastCheckText())
+                     .match(model.state().lastCheckText())
                      .hasMatch(),
-                 qPrintable(model.lastCheckText()));
-        const QString checked = model.lastCheckText();
+                 qPrintable(model.state().lastCheckText()));
+        const QString checked = model.state().lastCheckText();
         model.stopService();
         harness.settle();
-        QCOMPARE(model.lastCheckText(), checked);
+        QCOMPARE(model.state().lastCheckText(), checked);
     }
 
     void saveFeedback_data()
@@ -212,18 +214,17 @@ private slots:
         if (running) {
             model.startService();
             harness.settle();
-            QCOMPARE(model.serviceStatus(), ServiceStatus::running);
+            QCOMPARE(model.state().status(), ServiceStatus::running);
         }
-        model.setEditingSettings(true);
-        model.setListenPortText(port);
-        model.saveSettings();
-        QCOMPARE(model.settingsFeedbackText(), QStringLiteral("正在保存设置..."));
+        model.draft().setListenPortText(port);
+        model.settings().save();
+        QCOMPARE(model.settings().feedbackText(), QStringLiteral("正在保存设置..."));
         harness.settle();
-        QCOMPARE(model.settingsFeedbackText(), feedback);
-        QVERIFY(!model.settingsFeedbackIsError());
-        QVERIFY(!model.isEditingSettings());
+        QCOMPARE(model.settings().feedbackText(), feedback);
+        QVERIFY(!model.settings().feedbackIsError());
+        QVERIFY(!model.draft().hasUnsavedChanges());
         QCOMPARE(QString::number(harness.readConfig().listenPort), port);
-        QCOMPARE(model.serviceStatus(), running ? ServiceStatus::running : ServiceStatus::stopped);
+        QCOMPARE(model.state().status(), running ? ServiceStatus::running : ServiceStatus::stopped);
     }
 
     void saveFailureShowsTheError()
@@ -233,15 +234,16 @@ private slots:
         // A folder where the file belongs: the atomic replace fails, even for root.
         std::filesystem::remove(harness.configFile());
         std::filesystem::create_directories(harness.configFile() / "occupied");
-        model.setEditingSettings(true);
-        model.setListenPortText(QStringLiteral("18090"));
-        model.saveSettings();
+        model.draft().setListenPortText(QStringLiteral("18090"));
+        model.settings().save();
         harness.settle();
-        QVERIFY(model.settingsFeedbackIsError());
-        QVERIFY(model.lastErrorText() != QStringLiteral("无"));
-        QCOMPARE(model.settingsFeedbackText(), QStringLiteral("保存失败：") + model.lastErrorText());
-        // Editing ends all the same: the next snapshot shows what the controller holds.
-        QVERIFY(!model.isEditingSettings());
+        QVERIFY(model.settings().feedbackIsError());
+        QVERIFY(model.state().lastErrorText() != QStringLiteral("无"));
+        QCOMPARE(model.settings().feedbackText(),
+                 QStringLiteral("保存失败：") + model.state().lastErrorText());
+        // The draft is dropped all the same: the fields show what the controller holds.
+        QVERIFY(!model.draft().hasUnsavedChanges());
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18082"));
     }
 
     void actionSavesPendingDraftsFirst_data()
@@ -256,18 +258,17 @@ private slots:
         QFETCH(QString, action);
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        model.setEditingSettings(true);
-        model.setListenPortText(QStringLiteral(" 18091"));
+        model.draft().setListenPortText(QStringLiteral(" 18091"));
         runAction(model, action);
-        QCOMPARE(model.settingsFeedbackText(), QStringLiteral("检测到设置变更，正在先保存..."));
-        QCOMPARE(model.listenPortText(), QStringLiteral("18091"));
+        QCOMPARE(model.settings().feedbackText(), QStringLiteral("检测到设置变更，正在先保存..."));
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18091"));
         harness.settle();
         QCOMPARE(harness.readConfig().listenPort, 18091);
-        QCOMPARE(model.settingsFeedbackText(), savedText);
-        QVERIFY(!model.settingsFeedbackIsError());
+        QCOMPARE(model.settings().feedbackText(), savedText);
+        QVERIFY(!model.settings().feedbackIsError());
         if (action != QStringLiteral("check")) {
             QCOMPARE(harness.launcher->commands.size(), std::size_t(1));
-            QCOMPARE(model.serviceStatus(), ServiceStatus::running);
+            QCOMPARE(model.state().status(), ServiceStatus::running);
         }
     }
 
@@ -295,20 +296,19 @@ private slots:
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
         const int lookups = harness.resolver->lookupCount();
-        model.setEditingSettings(true);
-        model.setDiscoveryURLText(urlDraft);
-        model.setListenPortText(portDraft);
+        model.draft().setDiscoveryURLText(urlDraft);
+        model.draft().setListenPortText(portDraft);
         appendMarker(harness, "marker before the action");
         runAction(model, action);
         harness.settle();
-        QCOMPARE(model.settingsFeedbackText(), feedback);
-        QVERIFY(model.settingsFeedbackIsError());
+        QCOMPARE(model.settings().feedbackText(), feedback);
+        QVERIFY(model.settings().feedbackIsError());
         QVERIFY(harness.launcher->commands.empty());
         QCOMPARE(harness.resolver->lookupCount(), lookups);
-        QCOMPARE(model.serviceStatus(), ServiceStatus::stopped);
-        QCOMPARE(model.listenPortText(), portDraft);
+        QCOMPARE(model.state().status(), ServiceStatus::stopped);
+        QCOMPARE(model.draft().listenPortText(), portDraft);
         // The log preview is read again all the same.
-        QVERIFY(model.logPreview().contains(QStringLiteral("marker before the action")));
+        QVERIFY(model.logs().text().contains(QStringLiteral("marker before the action")));
     }
 
     void actionWithoutPendingChangesLeavesTheFeedback()
@@ -317,8 +317,8 @@ private slots:
         AppViewModel& model = harness.startAndWait();
         model.startService();
         harness.settle();
-        QCOMPARE(model.settingsFeedbackText(), initialFeedback);
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
+        QCOMPARE(model.settings().feedbackText(), initialFeedback);
+        QCOMPARE(model.state().status(), ServiceStatus::running);
     }
 
     void stopWorksWithInvalidDrafts()
@@ -327,53 +327,56 @@ private slots:
         AppViewModel& model = harness.startAndWait();
         model.startService();
         harness.settle();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
-        model.setEditingSettings(true);
-        model.setListenPortText(QStringLiteral("abc"));
-        model.saveSettings();
-        QCOMPARE(model.settingsFeedbackText(), invalidPortText);
+        QCOMPARE(model.state().status(), ServiceStatus::running);
+        model.draft().setListenPortText(QStringLiteral("abc"));
+        model.settings().save();
+        QCOMPARE(model.settings().feedbackText(), invalidPortText);
         model.stopService();
         harness.settle();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(model.state().status(), ServiceStatus::stopped);
         QCOMPARE(harness.launcher->processes.front()->terminateCalls, 1);
-        QCOMPARE(model.listenPortText(), QStringLiteral("abc"));
-        QCOMPARE(model.settingsFeedbackText(), invalidPortText);
-        QVERIFY(model.settingsFeedbackIsError());
-        QVERIFY(model.logPreview().contains(QStringLiteral("socat stopped")));
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("abc"));
+        QCOMPARE(model.settings().feedbackText(), invalidPortText);
+        QVERIFY(model.settings().feedbackIsError());
+        QVERIFY(model.logs().text().contains(QStringLiteral("socat stopped")));
     }
 
     void resetRestoresDefaultsUntilTheNextSnapshot()
     {
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        model.setAutoStartPreference(true);
-        model.setListenPortText(QStringLiteral("18095"));
-        ForwarderConfig edited = model.config();
-        edited.checkIntervalSeconds = 120;
-        model.setConfig(edited);
-        model.saveSettings();
+        model.settings().setAutoStartPreference(true);
+        model.draft().setListenPortText(QStringLiteral("18095"));
+        model.draft().setCheckIntervalSeconds(120);
+        model.settings().save();
         harness.settle();
         QCOMPARE(harness.readConfig().listenPort, 18095);
 
-        model.setEditingSettings(true);
-        model.setDiscoveryURLText(QStringLiteral("http://typed.example.com/"));
-        model.resetSettings();
-        QVERIFY(model.config() == ForwarderConfig::defaults());
-        QCOMPARE(model.listenPortText(), QStringLiteral("18082"));
-        QCOMPARE(model.discoveryURLText(),
+        model.draft().setDiscoveryURLText(QStringLiteral("http://typed.example.com/"));
+        model.settings().reset();
+        // Every field the page edits, start at login excepted: that one follows the switch.
+        ForwarderConfig defaultsWithAutoStart = ForwarderConfig::defaults();
+        defaultsWithAutoStart.autoStart = true;
+        defaultsWithAutoStart.recentListenPorts = harness.readConfig().recentListenPorts;
+        QVERIFY(model.draft().config() == defaultsWithAutoStart);
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18082"));
+        QCOMPARE(model.draft().discoveryURLText(),
                  QString::fromStdString(ForwarderConfig::defaultDiscoveryURL().absoluteString()));
-        QCOMPARE(model.settingsFeedbackText(), QStringLiteral("已恢复默认值，点击保存设置后生效。"));
-        QVERIFY(!model.settingsFeedbackIsError());
-        QVERIFY(!model.isEditingSettings());
+        QCOMPARE(model.settings().feedbackText(), QStringLiteral("已恢复默认值，点击保存设置后生效。"));
+        QVERIFY(!model.settings().feedbackIsError());
+        QVERIFY(model.draft().hasUnsavedChanges());
         // Nothing saved, the autostart entry untouched.
         QCOMPARE(harness.readConfig().listenPort, 18095);
         QVERIFY(std::filesystem::exists(harness.autostartDirectory() / "com.norvane.brevant.desktop"));
 
+        // The next snapshot leaves the defaults in the fields, so the feedback stays true.
         model.stopService();
+        QVERIFY(harness.scheduler->fire());
         harness.settle();
-        QCOMPARE(model.listenPortText(), QStringLiteral("18095"));
-        QCOMPARE(model.config().checkIntervalSeconds, 120);
-        QVERIFY(model.config().autoStart);
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18082"));
+        QCOMPARE(model.draft().checkIntervalSeconds(), ForwarderConfig::defaultCheckIntervalSeconds);
+        QVERIFY(model.draft().autoStart());
+        QCOMPARE(model.settings().feedbackText(), QStringLiteral("已恢复默认值，点击保存设置后生效。"));
     }
 
     void autoStartSwitch()
@@ -381,21 +384,23 @@ private slots:
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
         const auto entry = harness.autostartDirectory() / "com.norvane.brevant.desktop";
-        model.setAutoStartPreference(true);
+        model.settings().setAutoStartPreference(true);
         QVERIFY(std::filesystem::exists(entry));
-        QVERIFY(model.config().autoStart);
-        QVERIFY(!model.persistedConfig().autoStart);
-        QVERIFY(model.isEditingSettings());
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
-        QCOMPARE(model.settingsFeedbackText(),
+        QVERIFY(model.autoStart().isEnabled());
+        QVERIFY(model.draft().autoStart());
+        QVERIFY(!model.state().savedConfig().autoStart);
+        QVERIFY(model.draft().hasUnsavedChanges());
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
+        QCOMPARE(model.settings().feedbackText(),
                  QStringLiteral("开机启动已开启，点击保存设置后同步保存偏好。"));
-        QVERIFY(!model.settingsFeedbackIsError());
+        QVERIFY(!model.settings().feedbackIsError());
 
-        model.setAutoStartPreference(false);
+        model.settings().setAutoStartPreference(false);
         QVERIFY(!std::filesystem::exists(entry));
-        QVERIFY(!model.config().autoStart);
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
-        QCOMPARE(model.settingsFeedbackText(),
+        QVERIFY(!model.autoStart().isEnabled());
+        QVERIFY(!model.draft().autoStart());
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
+        QCOMPARE(model.settings().feedbackText(),
                  QStringLiteral("开机启动已关闭，点击保存设置后同步保存偏好。"));
     }
 
@@ -406,18 +411,19 @@ private slots:
         // A regular file where the autostart folder belongs: no entry can be written, even as root.
         std::filesystem::create_directories(harness.autostartDirectory().parent_path());
         std::ofstream(harness.autostartDirectory()) << "not a folder";
-        QSignalSpy configSpy(&model, &AppViewModel::configChanged);
-        model.setAutoStartPreference(true);
-        QVERIFY(!model.config().autoStart);
-        // Announced although the value stayed, so a switch that already shows "on" flips back.
-        QVERIFY(configSpy.count() >= 1);
-        QCOMPARE(model.autoStartStatusText(), QStringLiteral("开机启动状态变更失败。"));
-        QVERIFY(model.settingsFeedbackText().startsWith(QStringLiteral("开机启动设置失败：")));
-        QVERIFY(model.settingsFeedbackText().size() > QStringLiteral("开机启动设置失败：").size());
-        QVERIFY(model.settingsFeedbackIsError());
+        QSignalSpy entrySpy(&model.autoStart(), &BrevantApp::AutoStartEntry::changed);
+        model.settings().setAutoStartPreference(true);
+        QVERIFY(!model.autoStart().isEnabled());
+        QVERIFY(!model.draft().autoStart());
+        // Announced although the state stayed, so a switch that already shows "on" flips back.
+        QVERIFY(entrySpy.count() >= 1);
+        QCOMPARE(model.autoStart().statusText(), QStringLiteral("开机启动状态变更失败。"));
+        QVERIFY(model.settings().feedbackText().startsWith(QStringLiteral("开机启动设置失败：")));
+        QVERIFY(model.settings().feedbackText().size() > QStringLiteral("开机启动设置失败：").size());
+        QVERIFY(model.settings().feedbackIsError());
     }
 
-    void startupShowsTheAutostartEntryUntilSaved_data()
+    void startupShowsTheAutostartEntryAndKeepsThePreference_data()
     {
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("installed");
@@ -427,7 +433,7 @@ private slots:
         QTest::newRow("both off") << false << false;
     }
 
-    void startupShowsTheAutostartEntryUntilSaved()
+    void startupShowsTheAutostartEntryAndKeepsThePreference()
     {
         QFETCH(bool, saved);
         QFETCH(bool, installed);
@@ -441,43 +447,42 @@ private slots:
         AppViewModel& model = harness.startAndWait();
         const QString stateText = installed ? QStringLiteral("已开启，登录 Linux 后会自动启动 App。")
                                             : QStringLiteral("已关闭，登录 Linux 后不会自动启动。");
-        QCOMPARE(model.config().autoStart, installed);
-        QCOMPARE(model.autoStartStatusText(), stateText);
+        QCOMPARE(model.autoStart().isEnabled(), installed);
+        QCOMPARE(model.autoStart().statusText(), stateText);
+        // Reading the entry is no edit: the saved preference stays until the switch is used.
+        QCOMPARE(model.draft().autoStart(), saved);
+        QVERIFY(!model.draft().hasUnsavedChanges());
 
         // A health check in between leaves the switch agreeing with the text under it.
         QVERIFY(harness.scheduler->fire());
         harness.settle();
-        QCOMPARE(model.config().autoStart, installed);
-        QCOMPARE(model.autoStartStatusText(), stateText);
+        QCOMPARE(model.autoStart().isEnabled(), installed);
+        QCOMPARE(model.autoStart().statusText(), stateText);
 
-        // Saving makes the entry's state the saved preference.
-        model.saveSettings();
+        model.settings().save();
         harness.settle();
-        QCOMPARE(harness.readConfig().autoStart, installed);
-        QVERIFY(!model.isEditingSettings());
+        QCOMPARE(harness.readConfig().autoStart, saved);
+        QVERIFY(!model.draft().hasUnsavedChanges());
     }
 
     void clearAndCopyLogs()
     {
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        QVERIFY(model.logPreview().contains(QStringLiteral("Configuration loaded")));
+        QVERIFY(model.logs().text().contains(QStringLiteral("Configuration loaded")));
         model.clearLogs();
         harness.settle();
-        QVERIFY(!model.logPreview().contains(QStringLiteral("Configuration loaded")));
+        QVERIFY(!model.logs().text().contains(QStringLiteral("Configuration loaded")));
         model.copyLogs();
-        QCOMPARE(QGuiApplication::clipboard()->text(), model.logPreview());
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.logs().text());
 
         appendMarker(harness, "after clearing");
         bool read = false;
-        model.controllerQueue().readLogs(&model, [&](const QString& text) {
-            read = true;
-            model.setLogPreview(text);
-        });
+        model.logs().refresh([&read] { read = true; });
         QVERIFY(QTest::qWaitFor([&] { return read; }, 10000));
-        QVERIFY(model.logPreview().contains(QStringLiteral("after clearing")));
+        QVERIFY(model.logs().text().contains(QStringLiteral("after clearing")));
         model.copyLogs();
-        QCOMPARE(QGuiApplication::clipboard()->text(), model.logPreview());
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.logs().text());
     }
 
     void sectionSelection()

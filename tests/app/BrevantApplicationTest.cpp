@@ -1,11 +1,27 @@
 #include "TestEnvironment.h"
 
+#include "BrevantApp/AppComposition.h"
 #include "BrevantApp/BrevantApplication.h"
 #include "BrevantApp/MainWindow.h"
+#include "BrevantApp/ServiceRuntime.h"
 
 #include <QSystemTrayIcon>
+#include <memory>
 
 using BrevantApp::BrevantApplication;
+
+namespace {
+
+// The application as main builds it, at this test's locations.
+std::unique_ptr<BrevantApplication> makeApplication(BrevantApplication::Options options = {})
+{
+    const auto locations = BrevantApp::AppLocations::current();
+    return std::make_unique<BrevantApplication>(BrevantApp::AppComposition::makeService(locations),
+                                                BrevantApp::AppComposition::makeLaunchAgentManager(locations),
+                                                nullptr, options);
+}
+
+} // namespace
 
 // The application shell on the real model (in this test's own temporary home): the window
 // is built only when first shown, a hidden start shows nothing while a tray could still
@@ -23,9 +39,9 @@ private slots:
 
     void aNormalStartShowsTheWindow()
     {
-        BrevantApplication application(nullptr);
-        QVERIFY(application.hasMainWindow());
-        QVERIFY(application.mainWindow().isVisible());
+        auto application = makeApplication();
+        QVERIFY(application->hasMainWindow());
+        QVERIFY(application->mainWindow().isVisible());
     }
 
     void aHiddenStartBuildsNoWindowUntilTheTrayHasHadItsChance()
@@ -33,12 +49,12 @@ private slots:
         BrevantApplication::Options options;
         options.hidden = true;
         options.trayHostGrace = std::chrono::milliseconds(300);
-        BrevantApplication application(nullptr, options);
-        QVERIFY(!application.hasMainWindow());
+        auto application = makeApplication(options);
+        QVERIFY(!application->hasMainWindow());
         QTest::qWait(100);
-        QVERIFY(!application.hasMainWindow());
+        QVERIFY(!application->hasMainWindow());
         // No tray host turned up: the window is shown so Quorel stays reachable.
-        QTRY_VERIFY_WITH_TIMEOUT(application.hasMainWindow() && application.mainWindow().isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(application->hasMainWindow() && application->mainWindow().isVisible(), 5000);
     }
 
     void showingTheWindowBuildsItOnce()
@@ -46,15 +62,15 @@ private slots:
         BrevantApplication::Options options;
         options.hidden = true;
         options.trayHostGrace = std::chrono::hours(1);
-        BrevantApplication application(nullptr, options);
-        QVERIFY(!application.hasMainWindow());
-        application.showMainWindow();
-        QVERIFY(application.hasMainWindow());
-        BrevantApp::MainWindow* first = &application.mainWindow();
+        auto application = makeApplication(options);
+        QVERIFY(!application->hasMainWindow());
+        application->showMainWindow();
+        QVERIFY(application->hasMainWindow());
+        BrevantApp::MainWindow* first = &application->mainWindow();
         QVERIFY(first->isVisible());
         first->close();
-        application.showMainWindow();
-        QCOMPARE(&application.mainWindow(), first);
+        application->showMainWindow();
+        QCOMPARE(&application->mainWindow(), first);
         QVERIFY(first->isVisible());
     }
 };

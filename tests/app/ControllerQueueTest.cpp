@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!delivered);
     }
 
-    void cancelEndsAHeldLookup()
+    void closingEndsAHeldLookupAndRefusesLaterOperations()
     {
         ControllerQueue queue(controller_);
         resolver_->hold();
@@ -128,10 +128,21 @@ private slots:
                 done = true;
             });
         QVERIFY(resolver_->waitForLookups(1));
-        queue.cancelCurrentLookup();
-        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        bool stopped = false;
+        queue.close(
+            &context, [](ServiceController& c) { return c.stop(); },
+            [&](const ServiceSnapshot&) { stopped = true; });
+        bool refused = true;
+        queue.run(
+            &context, [](ServiceController& c) { return c.start(); },
+            [&](const ServiceSnapshot&) { refused = false; });
+        QVERIFY(QTest::qWaitFor([&] { return done && stopped; }, 10000));
         // No target known yet: the cancelled lookup fails the start.
         QCOMPARE(result->status, BrevantCore::ServiceStatus::failed);
+        QCOMPARE(resolver_->lookupCount(), 1);
+        // Nothing runs after the last operation.
+        QTest::qWait(50);
+        QVERIFY(refused);
         resolver_->release();
     }
 

@@ -48,7 +48,7 @@ private slots:
         // The first check comes one interval after start-up, not at once.
         QCOMPARE(harness.resolver->lookupCount(), 0);
 
-        QSignalSpy passes(&model, &AppViewModel::healthCheckFinished);
+        QSignalSpy passes(&model.monitor(), &BrevantApp::HealthMonitor::passFinished);
         QVERIFY(harness.scheduler->fire());
         // Not re-armed while the pass is still under way.
         QVERIFY(!harness.scheduler->isPending());
@@ -62,11 +62,8 @@ private slots:
     {
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        // As on the settings page with a draft touched, so the check's snapshot keeps the edit.
-        model.setEditingSettings(true);
-        ForwarderConfig edited = model.config();
-        edited.checkIntervalSeconds = 30;
-        model.setConfig(edited);
+        // As on the settings page, unsaved: the check's snapshot leaves the edit alone.
+        model.draft().setCheckIntervalSeconds(30);
         QVERIFY(harness.scheduler->fire());
         harness.settle();
         QCOMPARE(harness.scheduler->intervals.back(), seconds(30));
@@ -78,28 +75,28 @@ private slots:
         ModelHarness harness;
         harness.writeConfig(configWith(60, true));
         AppViewModel& model = harness.startAndWait();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
+        QCOMPARE(model.state().status(), ServiceStatus::running);
         harness.launcher->processes.front()->running = false;
         QVERIFY(harness.scheduler->fire());
         harness.settle();
         QCOMPARE(harness.launcher->commands.size(), std::size_t(2));
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
-        QCOMPARE(model.processIdentifierText(), QStringLiteral("4001"));
-        QVERIFY(model.lastCheckText() != QStringLiteral("尚未检查"));
+        QCOMPARE(model.state().status(), ServiceStatus::running);
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("4001"));
+        QVERIFY(model.state().lastCheckText() != QStringLiteral("尚未检查"));
     }
 
     void restartLeavesExactlyOneMonitor()
     {
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
-        QSignalSpy passes(&model, &AppViewModel::healthCheckFinished);
-        model.startHealthMonitor();
-        model.startHealthMonitor();
+        QSignalSpy passes(&model.monitor(), &BrevantApp::HealthMonitor::passFinished);
+        model.monitor().start();
+        model.monitor().start();
         QCOMPARE(harness.scheduler->intervals.size(), std::size_t(3));
 
         // A pass in flight when the monitor is replaced ends without arming a second one.
         QVERIFY(harness.scheduler->fire());
-        model.startHealthMonitor();
+        model.monitor().start();
         harness.settle();
         QCOMPARE(harness.scheduler->intervals.size(), std::size_t(4));
         QVERIFY(harness.scheduler->isPending());
@@ -114,9 +111,9 @@ private slots:
         ModelHarness harness;
         harness.writeConfig(configWith(60, true));
         AppViewModel& model = harness.startAndWait();
-        QCOMPARE(model.serviceStatus(), ServiceStatus::running);
+        QCOMPARE(model.state().status(), ServiceStatus::running);
         model.quitApplication();
-        QVERIFY(!model.isHealthMonitorRunning());
+        QVERIFY(!model.monitor().isRunning());
         QVERIFY(!harness.scheduler->isPending());
         QCOMPARE(harness.terminateCalls, 0);
         harness.settle();
@@ -143,7 +140,7 @@ private slots:
         harness.settle();
         QCOMPARE(harness.terminateCalls, 1);
         QVERIFY(!harness.scheduler->isPending());
-        QVERIFY(!model.isHealthMonitorRunning());
+        QVERIFY(!model.monitor().isRunning());
         QCOMPARE(harness.launcher->processes.back()->running, false);
         harness.resolver->release();
     }

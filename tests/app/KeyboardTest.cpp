@@ -78,7 +78,7 @@ private slots:
         // Hidden, not quit: the service goes on.
         harness.models.settle();
         QCOMPARE(harness.models.terminateCalls, 0);
-        QCOMPARE(harness.model().serviceStatus(), BrevantCore::ServiceStatus::running);
+        QCOMPARE(harness.model().state().status(), BrevantCore::ServiceStatus::running);
     }
 
     void ctrlQQuits()

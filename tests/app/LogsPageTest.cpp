@@ -30,10 +30,9 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::logs);
         QPlainTextEdit* view = harness.view().logsPage()->logView();
-        harness.model().setLogPreview(QString());
+        harness.models.showLog("");
         QCOMPARE(view->toPlainText(), QStringLiteral("暂无日志"));
-        harness.model().setLogPreview(
-            QStringLiteral("[2026-01-01 10:00:00] newest\n[2026-01-01 09:00:00] older"));
+        harness.models.showLog("[2026-01-01 09:00:00] older\n[2026-01-01 10:00:00] newest\n");
         QCOMPARE(view->toPlainText(),
                  QStringLiteral("[2026-01-01 10:00:00] newest\n[2026-01-01 09:00:00] older"));
         QVERIFY(view->isReadOnly());
@@ -66,7 +65,7 @@ private slots:
     {
         ViewHarness harness;
         harness.select(AppSection::logs);
-        harness.model().setLogPreview(QStringLiteral("[2026-01-01 10:00:00] copied line"));
+        harness.models.showLog("[2026-01-01 10:00:00] copied line\n");
         ViewHarness::button(harness.view().logsPage(), QStringLiteral("复制日志"))->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("[2026-01-01 10:00:00] copied line"));
     }
@@ -137,7 +136,7 @@ private slots:
             }
             return lines.join(QLatin1Char('\n'));
         };
-        harness.model().setLogPreview(preview(200, 200));
+        harness.models.showPreview(preview(200, 200));
         BrevantApp::LogView* view = harness.view().logsPage()->logView();
         QScrollBar* rows = view->verticalScrollBar();
         QTRY_VERIFY(rows->maximum() > 60);
@@ -151,7 +150,7 @@ private slots:
         const auto topLine = [view] { return view->cursorForPosition(QPoint(4, 4)).block().text(); };
         const QString topBefore = topLine();
 
-        harness.model().setLogPreview(preview(200 + added, 200 + added - dropped));
+        harness.models.showPreview(preview(200 + added, 200 + added - dropped));
         QCoreApplication::processEvents();
         QCOMPARE(view->toPlainText(), preview(200 + added, 200 + added - dropped));
         QCOMPARE(view->textCursor().selectedText(), selected);
@@ -159,7 +158,7 @@ private slots:
         // The same line is at the top, unless the view follows the newest lines.
         QCOMPARE(topLine(), firstRow == 0 ? view->document()->firstBlock().text() : topBefore);
 
-        harness.model().setLogPreview(QString());
+        harness.models.showPreview(QString());
         QCOMPARE(view->toPlainText(), QStringLiteral("暂无日志"));
     }
 
@@ -169,8 +168,8 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::logs);
         BrevantApp::LogView* view = harness.view().logsPage()->logView();
-        harness.model().setLogPreview(QStringLiteral("[2026-01-01 10:00:00] ") +
-                                      QString(400, QLatin1Char('x')) + QStringLiteral(" 127.0.0.1:37637"));
+        harness.models.showPreview(QStringLiteral("[2026-01-01 10:00:00] ") + QString(400, QLatin1Char('x')) +
+                                   QStringLiteral(" 127.0.0.1:37637"));
         QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
         QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(view->document()->firstBlock().layout()->lineCount(), 1);

@@ -190,9 +190,10 @@ private slots:
     void detailGridHidesCredentialsOfTheDiscoveryURL()
     {
         ViewHarness harness;
-        auto config = harness.model().config();
-        config.discoveryURL = *BrevantCore::Url::parse("https://user:secret@discovery.example.com/target");
-        harness.model().setConfig(config);
+        harness.model().draft().setDiscoveryURLText(
+            QStringLiteral("https://user:secret@discovery.example.com/target"));
+        harness.model().settings().save();
+        harness.models.settle();
         const QString shown = harness.find<BrevantApp::DetailGrid>("detailGrid")->rows()[0].second;
         QVERIFY2(!shown.contains(QStringLiteral("secret")), qPrintable(shown));
         QVERIFY(shown.contains(QStringLiteral("discovery.example.com/target")));
@@ -205,7 +206,7 @@ private slots:
         ViewHarness::button(hero, QStringLiteral("启动转发"))->click();
         harness.models.settle();
         QCOMPARE(harness.models.launcher->commands.size(), std::size_t(1));
-        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
+        QCOMPARE(harness.model().state().status(), ServiceStatus::running);
 
         ViewHarness::button(hero, QStringLiteral("重启"))->click();
         harness.models.settle();
@@ -213,11 +214,11 @@ private slots:
 
         ViewHarness::button(hero, QStringLiteral("检查"))->click();
         harness.models.settle();
-        QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
+        QVERIFY(harness.model().state().lastCheckText() != QStringLiteral("尚未检查"));
 
         ViewHarness::button(hero, QStringLiteral("停止转发"))->click();
         harness.models.settle();
-        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(harness.model().state().status(), ServiceStatus::stopped);
         QCOMPARE(harness.models.launcher->processes.back()->terminateCalls, 1);
     }
 
@@ -227,7 +228,7 @@ private slots:
         auto* panel = harness.find<BrevantApp::SettingsStatusPanel>("settingsStatusPanel");
         ViewHarness::button(panel, QStringLiteral("启动"))->click();
         harness.models.settle();
-        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::running);
+        QCOMPARE(harness.model().state().status(), ServiceStatus::running);
         QCOMPARE(panel->metric(1)->title(), QStringLiteral("进程 PID"));
         QCOMPARE(panel->metric(1)->value(), QStringLiteral("4000"));
         QCOMPARE(panel->metric(0)->value(), QStringLiteral("App 启动的转发进程 [PID=4000]"));
@@ -236,12 +237,12 @@ private slots:
 
         ViewHarness::button(panel, QStringLiteral("检查动态端口"))->click();
         harness.models.settle();
-        QVERIFY(harness.model().lastCheckText() != QStringLiteral("尚未检查"));
-        QCOMPARE(panel->metric(2)->value(), harness.model().lastCheckText());
+        QVERIFY(harness.model().state().lastCheckText() != QStringLiteral("尚未检查"));
+        QCOMPARE(panel->metric(2)->value(), harness.model().state().lastCheckText());
 
         ViewHarness::button(panel, QStringLiteral("停止"))->click();
         harness.models.settle();
-        QCOMPARE(harness.model().serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(harness.model().state().status(), ServiceStatus::stopped);
         QCOMPARE(panel->metric(1)->value(), QStringLiteral("无"));
     }
 
@@ -273,8 +274,8 @@ private slots:
     {
         QFETCH(QSize, size);
         ViewHarness harness;
-        harness.model().setListenPortText(QStringLiteral("40519"));
-        harness.model().saveSettings();
+        harness.model().draft().setListenPortText(QStringLiteral("40519"));
+        harness.model().settings().save();
         harness.models.settle();
         harness.bringInto(ServiceStatus::running);
         for (const AppSection section : {AppSection::status, AppSection::settings}) {

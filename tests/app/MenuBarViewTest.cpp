@@ -63,7 +63,7 @@ struct MenuHarness {
             models.model().startService();
         }
         models.settle();
-        if (models.model().serviceStatus() != status) {
+        if (models.model().state().status() != status) {
             qFatal("the service did not reach the wanted status");
         }
     }
@@ -155,8 +155,8 @@ private slots:
     void listenAddressFollowsTheSavedConfig()
     {
         MenuHarness harness;
-        harness.models.model().setListenPortText("3260");
-        harness.models.model().saveSettings();
+        harness.models.model().draft().setListenPortText("3260");
+        harness.models.model().settings().save();
         harness.models.settle();
         QCOMPARE(harness.view->menu().actions().at(2)->text(), "监听：127.0.0.1:3260");
     }
@@ -165,21 +165,21 @@ private slots:
     {
         MenuHarness harness;
         harness.trigger("启动转发");
-        QCOMPARE(harness.models.model().serviceStatus(), ServiceStatus::running);
+        QCOMPARE(harness.models.model().state().status(), ServiceStatus::running);
         QCOMPARE(harness.models.launcher->processes.size(), std::size_t(1));
 
         harness.trigger("重启转发");
         QCOMPARE(harness.models.launcher->processes.size(), std::size_t(2));
         QVERIFY(!harness.models.launcher->processes.front()->isRunning());
-        QCOMPARE(harness.models.model().serviceStatus(), ServiceStatus::running);
+        QCOMPARE(harness.models.model().state().status(), ServiceStatus::running);
 
-        const QString checkedBefore = harness.models.model().lastCheckText();
+        const QString checkedBefore = harness.models.model().state().lastCheckText();
         harness.trigger("立即检查");
         QVERIFY(harness.models.readLog().find("Resolved target: 10.0.0.5:3260") != std::string::npos);
-        QVERIFY(harness.models.model().lastCheckText() != checkedBefore);
+        QVERIFY(harness.models.model().state().lastCheckText() != checkedBefore);
 
         harness.trigger("停止转发");
-        QCOMPARE(harness.models.model().serviceStatus(), ServiceStatus::stopped);
+        QCOMPARE(harness.models.model().state().status(), ServiceStatus::stopped);
         QVERIFY(!harness.models.launcher->processes.back()->isRunning());
         QCOMPARE(harness.openCalls, 0);
         QCOMPARE(harness.quitCalls, 0);

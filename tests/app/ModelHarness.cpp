@@ -6,7 +6,11 @@
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Service/ServiceController.h"
 
+#include "support/FileText.h"
+
+#include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +26,7 @@ ModelHarness::ModelHarness()
 ModelHarness::~ModelHarness()
 {
     model_.reset();
+    service_.reset();
 }
 
 void ModelHarness::writeConfig(const ForwarderConfig& config)
@@ -46,28 +51,50 @@ BrevantApp::AppViewModel& ModelHarness::start()
 {
     auto socatManager = std::make_shared<SocatManager>(socatPath(), portChecker, launcher, probe, terminator,
                                                        [](std::chrono::milliseconds) {});
-    BrevantApp::AppViewModel::Dependencies dependencies;
-    dependencies.controller =
+    auto lookups = std::make_shared<BrevantApp::ClosableTargetResolver>(resolver);
+    BrevantApp::ServiceRuntime::Parts parts;
+    parts.controller =
         std::make_shared<ServiceController>(std::make_shared<ConfigStore>(configFile()),
-                                            std::make_shared<LogManager>(logFile()), resolver, socatManager);
-    dependencies.launchAgentManager =
-        std::make_shared<LaunchAgentManager>(autostartDirectory(), LaunchAgentManager::defaultLabel,
-                                             [this] { return folder.path() / "bin" / "quorel"; });
+                                            std::make_shared<LogManager>(logFile()), lookups, socatManager);
+    parts.lookups = lookups;
     auto fakeScheduler = std::make_unique<FakeHealthMonitorScheduler>();
     scheduler = fakeScheduler.get();
-    dependencies.healthMonitorScheduler = std::move(fakeScheduler);
-    dependencies.socatExecutable = socatPath();
-    dependencies.logsDirectory = logFile().parent_path();
-    dependencies.terminateApplication = [this] { ++terminateCalls; };
-    model_ = std::make_unique<BrevantApp::AppViewModel>(std::move(dependencies));
+    parts.healthMonitorScheduler = std::move(fakeScheduler);
+    parts.socatExecutable = socatPath();
+    parts.logsDirectory = logFile().parent_path();
+    parts.terminateApplication = [this] { ++terminateCalls; };
+    service_ = std::make_unique<BrevantApp::ServiceRuntime>(std::move(parts));
+    model_ = std::make_unique<BrevantApp::AppViewModel>(
+        *service_,
+        std::make_shared<LaunchAgentManager>(autostartDirectory(), LaunchAgentManager::defaultLabel,
+                                             [this] { return folder.path() / "bin" / "quorel"; }));
+    service_->start();
     return *model_;
+}
+
+void ModelHarness::showLog(const std::string& text)
+{
+    BrevantTest::writeFile(logFile(), text);
+    bool done = false;
+    service_->logs().refresh([&done] { done = true; });
+    if (!QTest::qWaitFor([&done] { return done; }, 10000)) {
+        qFatal("the log preview was not refreshed");
+    }
+}
+
+void ModelHarness::showPreview(const QString& preview)
+{
+    QStringList lines = preview.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::reverse(lines.begin(), lines.end());
+    showLog(lines.isEmpty() ? std::string()
+                            : (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString());
 }
 
 BrevantApp::AppViewModel& ModelHarness::startAndWait()
 {
     start();
     bool finished = false;
-    QObject::connect(model_.get(), &BrevantApp::AppViewModel::startupFinished,
+    QObject::connect(service_.get(), &BrevantApp::ServiceRuntime::startupFinished,
                      [&finished] { finished = true; });
     if (!QTest::qWaitFor([&finished] { return finished; }, 10000)) {
         qFatal("the model's start-up did not finish");
@@ -83,7 +110,7 @@ void ModelHarness::settle()
     for (int round = 0; round < 6; ++round) {
         bool done = false;
         QObject context;
-        model_->controllerQueue().readLogs(&context, [&done](const QString&) { done = true; });
+        service_->queue().readLogs(&context, [&done](const QString&) { done = true; });
         if (!QTest::qWaitFor([&done] { return done; }, 10000)) {
             qFatal("the controller queue did not drain");
         }

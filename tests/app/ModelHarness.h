@@ -9,6 +9,16 @@
 #include "support/TempDir.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/AutoStartEntry.h"
+#include "BrevantApp/ClosableTargetResolver.h"
+#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/HealthMonitor.h"
+#include "BrevantApp/LogPreview.h"
+#include "BrevantApp/ServiceActions.h"
+#include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/SettingsEditor.h"
 #include "BrevantCore/Models/ForwarderConfig.h"
 
 #include <filesystem>
@@ -17,9 +27,10 @@
 
 namespace BrevantAppTest {
 
-// A model on a real service controller, config store, log and autostart entry in a
-// temporary folder, with the forwarder processes, the port, the discovery endpoint and the
-// monitor clock faked. The model is created by start(), so a test can prepare files first.
+// The service runtime and the window's model on a real service controller, config store, log
+// and autostart entry in a temporary folder, with the forwarder processes, the port, the
+// discovery endpoint and the monitor clock faked. Both are created by start(), so a test can
+// prepare files first.
 class ModelHarness {
 public:
     ModelHarness();
@@ -38,7 +49,7 @@ public:
     std::string readLog() const;
     BrevantCore::ForwarderConfig readConfig() const;
 
-    // Builds the model (which starts loading) without waiting.
+    // Builds the runtime and the model and starts loading, without waiting.
     BrevantApp::AppViewModel& start();
     // Builds the model and waits until start-up has finished.
     BrevantApp::AppViewModel& startAndWait();
@@ -46,6 +57,11 @@ public:
     void settle();
 
     BrevantApp::AppViewModel& model() { return *model_; }
+    BrevantApp::ServiceRuntime& service() { return *service_; }
+    // Writes the service log as the controller would have, and refreshes the preview from it.
+    void showLog(const std::string& text);
+    // Writes the log whose preview is the given text (newest line first) and refreshes it.
+    void showPreview(const QString& preview);
 
     BrevantTest::TempDir folder;
     std::shared_ptr<BrevantTest::FakeTargetResolver> resolver =
@@ -58,11 +74,12 @@ public:
         std::make_shared<BrevantTest::FakeSocatProcessLauncher>();
     std::shared_ptr<BrevantTest::FakeProcessTerminator> terminator =
         std::make_shared<BrevantTest::FakeProcessTerminator>();
-    // Owned by the model once it exists.
+    // Owned by the runtime once it exists.
     FakeHealthMonitorScheduler* scheduler = nullptr;
     int terminateCalls = 0;
 
 private:
+    std::unique_ptr<BrevantApp::ServiceRuntime> service_;
     std::unique_ptr<BrevantApp::AppViewModel> model_;
 };
 

@@ -48,11 +48,11 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::settings);
         retype(form(harness)->listenHostField(), QStringLiteral("127.0.0.9"));
-        QCOMPARE(QString::fromStdString(harness.model().config().listenHost), QStringLiteral("127.0.0.9"));
+        QCOMPARE(harness.model().draft().listenHost(), QStringLiteral("127.0.0.9"));
         QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.9:18082"));
         QCOMPARE(harness.labelText("settingsListenAddress"), QStringLiteral("127.0.0.9:18082"));
-        // Typed into the working copy, it is still an unsaved edit that snapshots must keep.
-        QVERIFY(harness.model().isEditingSettings());
+        // Shown at once, it is still an unsaved edit that snapshots must keep.
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
     }
 
     void aHealthCheckKeepsTypedButUnsavedEdits()
@@ -68,9 +68,9 @@ private slots:
         harness.models.settle();
 
         QCOMPARE(form(harness)->listenHostField()->text(), QStringLiteral("127.0.0.9"));
-        QCOMPARE(QString::fromStdString(harness.model().config().listenHost), QStringLiteral("127.0.0.9"));
-        QCOMPARE(harness.model().config().checkIntervalSeconds, 90);
-        QCOMPARE(harness.model().persistedConfig().listenHost, std::string("127.0.0.1"));
+        QCOMPARE(harness.model().draft().listenHost(), QStringLiteral("127.0.0.9"));
+        QCOMPARE(harness.model().draft().checkIntervalSeconds(), 90);
+        QCOMPARE(harness.model().state().savedConfig().listenHost, std::string("127.0.0.1"));
     }
 
     void typingThePortEditsOnlyTheDraft()
@@ -78,10 +78,10 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::settings);
         retype(form(harness)->listenPortField(), QStringLiteral("19000"));
-        QCOMPARE(harness.model().listenPortText(), QStringLiteral("19000"));
+        QCOMPARE(harness.model().draft().listenPortText(), QStringLiteral("19000"));
         QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.1:18082"));
-        QCOMPARE(harness.model().config().listenPort, 18082);
-        QVERIFY(harness.model().isEditingSettings());
+        QCOMPARE(harness.model().draft().workingConfig().listenPort, 18082);
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
     }
 
     void typingTheDiscoveryURLMarksEditing()
@@ -89,22 +89,22 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::settings);
         retype(form(harness)->discoveryURLField(), QStringLiteral("http://other.example.com/x"));
-        QCOMPARE(harness.model().discoveryURLText(), QStringLiteral("http://other.example.com/x"));
-        QVERIFY(harness.model().isEditingSettings());
+        QCOMPARE(harness.model().draft().discoveryURLText(), QStringLiteral("http://other.example.com/x"));
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
     }
 
-    void draftChangesCountOnlyWhileThePageIsShown()
+    void aDraftCountsAsUnsavedOnlyWhileItDiffersFromTheSavedValue()
     {
         ViewHarness harness;
         harness.select(AppSection::status);
-        harness.model().setListenPortText(QStringLiteral("19001"));
-        QVERIFY(!harness.model().isEditingSettings());
+        harness.model().draft().setListenPortText(QStringLiteral("19001"));
         QCOMPARE(form(harness)->listenPortField()->text(), QStringLiteral("19001"));
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
 
-        // Shown, a change counts whatever made it, the model included.
+        // Typed back to what is saved, there is nothing left to save.
         harness.select(AppSection::settings);
-        harness.model().setListenPortText(QStringLiteral("19002"));
-        QVERIFY(harness.model().isEditingSettings());
+        retype(form(harness)->listenPortField(), QStringLiteral("18082"));
+        QVERIFY(!harness.model().draft().hasUnsavedChanges());
     }
 
     void echoedTextKeepsTheCursor()
@@ -148,7 +148,7 @@ private slots:
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);
         harness.models.settle();
-        QCOMPARE(harness.model().settingsFeedbackText(), saves ? savedFeedback : initialFeedback);
+        QCOMPARE(harness.model().settings().feedbackText(), saves ? savedFeedback : initialFeedback);
     }
 
     void integerFieldsCommitWholeNumbersOnly_data()
@@ -199,7 +199,7 @@ private slots:
             form(harness)->listenHostField()->setFocus();
             QCoreApplication::processEvents();
         }
-        const auto& config = harness.model().config();
+        const auto config = harness.model().draft().workingConfig();
         QTEST(qint64(config.checkIntervalSeconds), "interval");
         QTEST(qint64(config.failureThreshold), "threshold");
         QTEST(qint64(config.logRetentionDays), "retention");
@@ -213,7 +213,7 @@ private slots:
         // Only a committed change of the number is an unsaved edit.
         const bool changed =
             config.checkIntervalSeconds != 60 || config.failureThreshold != 3 || config.logRetentionDays != 1;
-        QCOMPARE(harness.model().isEditingSettings(), changed);
+        QCOMPARE(harness.model().draft().hasUnsavedChanges(), changed);
     }
 
     // Each number field shows its unit; an interval below the health monitor's minimum
@@ -255,14 +255,14 @@ private slots:
         BrevantApp::ToggleSwitch* toggle = form(harness)->autoStartSwitch();
         QVERIFY(!toggle->isChecked());
         QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(harness.model().config().autoStart);
+        QVERIFY(harness.model().draft().autoStart());
         QVERIFY(toggle->isChecked());
         QVERIFY(std::filesystem::exists(harness.models.autostartDirectory() / "com.norvane.brevant.desktop"));
         QCOMPARE(harness.labelText("autoStartStatus"),
                  QStringLiteral("已开启，登录 Linux 后会自动启动 App。"));
 
         QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(!harness.model().config().autoStart);
+        QVERIFY(!harness.model().draft().autoStart());
         QVERIFY(!toggle->isChecked());
         QVERIFY(
             !std::filesystem::exists(harness.models.autostartDirectory() / "com.norvane.brevant.desktop"));
@@ -279,7 +279,8 @@ private slots:
 
         BrevantApp::ToggleSwitch* toggle = form(harness)->autoStartSwitch();
         QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(!harness.model().config().autoStart);
+        QVERIFY(!harness.model().autoStart().isEnabled());
+        QVERIFY(!harness.model().draft().autoStart());
         QVERIFY(!toggle->isChecked());
         QCOMPARE(harness.labelText("autoStartStatus"), QStringLiteral("开机启动状态变更失败。"));
 

@@ -43,7 +43,7 @@ void ViewHarness::bringInto(ServiceStatus status)
         qFatal("a real controller never reports this status at rest");
     }
     models.settle();
-    if (model().serviceStatus() != status) {
+    if (model().state().status() != status) {
         qFatal("the service did not reach the wanted status");
     }
 }

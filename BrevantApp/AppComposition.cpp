@@ -1,5 +1,7 @@
-#include "BrevantApp/DefaultServiceGraph.h"
+#include "BrevantApp/AppComposition.h"
 
+#include "BrevantApp/ClosableTargetResolver.h"
+#include "BrevantApp/ServiceRuntime.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 #include "BrevantCore/Logging/LogManager.h"
@@ -18,11 +20,11 @@ namespace BrevantApp {
 
 using namespace BrevantCore;
 
-std::shared_ptr<ServiceController> DefaultServiceGraph::makeController(const AppLocations& locations)
+std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& locations)
 {
     auto configStore = std::make_shared<ConfigStore>(locations.configFile);
     auto logManager = std::make_shared<LogManager>(locations.logFile);
-    auto targetResolver = std::make_shared<TargetResolver>();
+    auto lookups = std::make_shared<ClosableTargetResolver>(std::make_shared<TargetResolver>());
     // What socat itself says (a failed bind, a refused target) goes into the service log.
     auto forwarderMessages = [logManager](const std::string& message) {
         logManager->append(message, std::chrono::system_clock::now());
@@ -31,11 +33,17 @@ std::shared_ptr<ServiceController> DefaultServiceGraph::makeController(const App
         std::make_shared<SocatManager>(locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
                                        std::make_shared<PosixSocatProcessLauncher>(forwarderMessages),
                                        listenerProbe(locations), std::make_shared<PosixProcessTerminator>());
-    return std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
-                                               std::move(targetResolver), std::move(socatManager));
+    ServiceRuntime::Parts parts;
+    parts.controller = std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
+                                                           lookups, std::move(socatManager));
+    parts.lookups = std::move(lookups);
+    parts.socatExecutable = locations.socatExecutable;
+    parts.logsDirectory = locations.logsDirectory;
+    parts.watchSignals = true;
+    return std::make_unique<ServiceRuntime>(std::move(parts));
 }
 
-std::shared_ptr<ListenerProbing> DefaultServiceGraph::listenerProbe(const AppLocations& locations)
+std::shared_ptr<ListenerProbing> AppComposition::listenerProbe(const AppLocations& locations)
 {
     // The kernel's socket table answers in well under a millisecond where lsof takes tens;
     // lsof is asked only where the kernel cannot be (no sock_diag in this kernel or sandbox).
@@ -43,7 +51,7 @@ std::shared_ptr<ListenerProbing> DefaultServiceGraph::listenerProbe(const AppLoc
         std::make_shared<LsofListenerProbe>(locations.lsofExecutable));
 }
 
-std::shared_ptr<LaunchAgentManager> DefaultServiceGraph::makeLaunchAgentManager(const AppLocations& locations)
+std::shared_ptr<LaunchAgentManager> AppComposition::makeLaunchAgentManager(const AppLocations& locations)
 {
     return std::make_shared<LaunchAgentManager>(locations.autostartDirectory,
                                                 LaunchAgentManager::defaultLabel,

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "BrevantApp/AppLocations.h"
+
+#include <memory>
+
+namespace BrevantCore {
+class LaunchAgentManager;
+class ListenerProbing;
+} // namespace BrevantCore
+
+namespace BrevantApp {
+
+class ServiceRuntime;
+
+// Where the application's object graph is built from the real parts, once, at the user's
+// locations. The service part stands on its own (it runs without any window); the window
+// and the tray are built on top of it by BrevantApplication.
+class AppComposition {
+public:
+    // The controller with its config store, log, target resolver (closable for quitting) and
+    // forwarder manager (real socket probe, posix_spawn launcher, kill terminator, the
+    // kernel-table listener probe with lsof behind it), behind its queue, with the state,
+    // the health monitor and the actions; the session's quit signals are watched. Nothing
+    // runs until start().
+    static std::unique_ptr<ServiceRuntime> makeService(const AppLocations& locations);
+    // The login entry, which starts the executable that is running now.
+    static std::shared_ptr<BrevantCore::LaunchAgentManager>
+    makeLaunchAgentManager(const AppLocations& locations);
+
+private:
+    static std::shared_ptr<BrevantCore::ListenerProbing> listenerProbe(const AppLocations& locations);
+};
+
+} // namespace BrevantApp

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BrevantCore/Networking/DynamicTargetResolving.h"
+
+#include <atomic>
+#include <memory>
+
+namespace BrevantApp {
+
+// The controller's target resolver, with a switch for quitting: once closed, the lookup in
+// flight ends at once and every later one fails at once, as if the discovery server were
+// gone. Quitting then never waits for a hung server, not even for a lookup that an
+// operation queued before the quit starts after the cancel. Thread-safe.
+class ClosableTargetResolver : public BrevantCore::DynamicTargetResolving {
+public:
+    explicit ClosableTargetResolver(std::shared_ptr<BrevantCore::DynamicTargetResolving> resolver);
+
+    using BrevantCore::DynamicTargetResolving::resolve;
+    BrevantCore::TargetEndpoint resolve(const BrevantCore::Url& discoveryURL) override;
+    void cancelCurrentLookup() override;
+
+    // Ends the lookup in flight and refuses every later one. Idempotent.
+    void close();
+    bool isClosed() const { return closed_; }
+
+private:
+    std::shared_ptr<BrevantCore::DynamicTargetResolving> resolver_;
+    std::atomic<bool> closed_{false};
+};
+
+} // namespace BrevantApp

@@ -1,0 +1,69 @@
+#include "BrevantApp/ServiceRuntime.h"
+
+#include "BrevantApp/ClosableTargetResolver.h"
+#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/HealthMonitor.h"
+#include "BrevantApp/LogPreview.h"
+#include "BrevantApp/ServiceActions.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/UnixSignalWatcher.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+#include <QCoreApplication>
+#include <csignal>
+
+namespace BrevantApp {
+
+using BrevantCore::ServiceController;
+using BrevantCore::ServiceSnapshot;
+
+ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
+{
+    std::function<void()> endLookups;
+    if (parts.lookups) {
+        endLookups = [lookups = parts.lookups] { lookups->close(); };
+    }
+    queue_ = std::make_unique<ControllerQueue>(std::move(parts.controller), std::move(endLookups));
+    state_ = std::make_unique<ServiceState>(parts.socatExecutable);
+    logs_ = std::make_unique<LogPreview>(*queue_);
+    monitor_ =
+        std::make_unique<HealthMonitor>(*queue_, *state_, *logs_, std::move(parts.healthMonitorScheduler));
+    auto terminate = parts.terminateApplication ? std::move(parts.terminateApplication)
+                                                : std::function<void()>([] { QCoreApplication::quit(); });
+    actions_ = std::make_unique<ServiceActions>(*queue_, *state_, *logs_, *monitor_, std::move(terminate));
+    if (parts.watchSignals) {
+        signalWatcher_ =
+            std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+        connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, actions_.get(),
+                &ServiceActions::quit);
+    }
+    logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
+}
+
+ServiceRuntime::~ServiceRuntime()
+{
+    monitor_->stop();
+    // Operations already queued still run (a stop must not be lost); their results are
+    // dropped, as nobody is left to show them.
+    queue_->shutdown();
+}
+
+void ServiceRuntime::start()
+{
+    queue_->run(
+        this, [](ServiceController& controller) { return controller.load(true); },
+        [this](const ServiceSnapshot& loaded) {
+            state_->apply(loaded);
+            queue_->run(
+                this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
+                [this](const ServiceSnapshot& refreshed) {
+                    state_->apply(refreshed);
+                    logs_->refresh([this] {
+                        emit startupFinished();
+                        monitor_->start();
+                    });
+                });
+        });
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BrevantApp/HealthMonitorScheduler.h"
+
+#include <QObject>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace BrevantCore {
+class ServiceController;
+} // namespace BrevantCore
+
+namespace BrevantApp {
+
+class ClosableTargetResolver;
+class ControllerQueue;
+class HealthMonitor;
+class LogPreview;
+class ServiceActions;
+class ServiceState;
+class UnixSignalWatcher;
+
+// The forwarding service as the application runs it, with or without any window: the
+// controller behind its queue, the service state, the log preview, the health monitor and
+// the actions. SIGTERM, SIGINT and SIGHUP quit through the actions, so the forwarder is
+// stopped before the process ends. UI thread only.
+class ServiceRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    // What the runtime is built from (AppComposition builds the real ones).
+    struct Parts {
+        std::shared_ptr<BrevantCore::ServiceController> controller;
+        // The resolver the controller was built with; closed when quitting begins.
+        std::shared_ptr<ClosableTargetResolver> lookups;
+        // Null: a precise single-shot QTimer.
+        std::unique_ptr<HealthMonitorScheduler> healthMonitorScheduler;
+        // The forwarder executable the controller runs, shown on the status page.
+        std::filesystem::path socatExecutable;
+        // The folder that holds the service log.
+        std::filesystem::path logsDirectory;
+        // Ends the application once quitting has stopped the forwarder; null: QCoreApplication::quit.
+        std::function<void()> terminateApplication;
+        // Whether the session's quit signals are watched (the application: yes; tests: no).
+        bool watchSignals = false;
+    };
+
+    explicit ServiceRuntime(Parts parts, QObject* parent = nullptr);
+    // Stops the health monitor and lets the controller finish what it has queued.
+    ~ServiceRuntime() override;
+
+    // The start-up sequence: load the configuration (starting forwarding when it says so),
+    // re-read who listens, fill the log preview, then start the health monitor.
+    void start();
+
+    ControllerQueue& queue() { return *queue_; }
+    ServiceState& state() { return *state_; }
+    LogPreview& logs() { return *logs_; }
+    HealthMonitor& monitor() { return *monitor_; }
+    ServiceActions& actions() { return *actions_; }
+    const QUrl& logsDirectoryURL() const { return logsDirectoryURL_; }
+
+signals:
+    // The start-up sequence has applied its last snapshot and filled the log preview.
+    void startupFinished();
+
+private:
+    std::unique_ptr<ControllerQueue> queue_;
+    std::unique_ptr<ServiceState> state_;
+    std::unique_ptr<LogPreview> logs_;
+    std::unique_ptr<HealthMonitor> monitor_;
+    std::unique_ptr<ServiceActions> actions_;
+    std::unique_ptr<UnixSignalWatcher> signalWatcher_;
+    QUrl logsDirectoryURL_;
+};
+
+} // namespace BrevantApp

@@ -1,0 +1,103 @@
+#include "BrevantApp/ServiceState.h"
+
+#include "BrevantApp/StatusTexts.h"
+
+#include <tuple>
+
+namespace BrevantApp {
+
+using BrevantCore::ServiceSnapshot;
+using BrevantCore::ServiceStatus;
+
+namespace {
+
+const QString noneText = QStringLiteral("无");
+
+} // namespace
+
+// Everything a view may draw, compared before and after a change to decide on the signal.
+struct ServiceState::Shown {
+    ServiceStatus status;
+    ServiceSnapshot snapshot;
+    QString lastCheck;
+    QString lastError;
+    QString processIdentifier;
+    QString runtime;
+
+    bool operator==(const Shown& other) const
+    {
+        return std::tie(status, snapshot, lastCheck, lastError, processIdentifier, runtime) ==
+               std::tie(other.status, other.snapshot, other.lastCheck, other.lastError,
+                        other.processIdentifier, other.runtime);
+    }
+};
+
+ServiceState::ServiceState(std::filesystem::path socatExecutable, QObject* parent)
+    : QObject(parent), lastCheckText_(QStringLiteral("尚未检查")), lastErrorText_(noneText),
+      processIdentifierText_(noneText), socatRuntimeText_(QStringLiteral("未检测")),
+      socatExecutableText_(QString::fromStdString(socatExecutable.string()))
+{
+}
+
+ServiceState::Shown ServiceState::shown() const
+{
+    return Shown{status(),         snapshot_, lastCheckText_, lastErrorText_, processIdentifierText_,
+                 socatRuntimeText_};
+}
+
+void ServiceState::take(const ServiceSnapshot& snapshot)
+{
+    snapshot_ = snapshot;
+    lastErrorText_ = snapshot.lastError ? QString::fromStdString(*snapshot.lastError) : noneText;
+    processIdentifierText_ =
+        snapshot.processIdentifier ? QString::number(*snapshot.processIdentifier) : noneText;
+    socatRuntimeText_ = StatusTexts::runtimeText(snapshot.socatRuntimeStatus);
+    // A snapshot without a check time keeps the last one shown ("尚未检查" before the first).
+    if (snapshot.lastCheckAt) {
+        lastCheckText_ = StatusTexts::checkTimeText(*snapshot.lastCheckAt);
+    }
+}
+
+void ServiceState::apply(const ServiceSnapshot& snapshot)
+{
+    const Shown before = shown();
+    take(snapshot);
+    if (!(shown() == before)) {
+        emit changed();
+    }
+}
+
+std::uint64_t ServiceState::beginOperation(ServiceStatus interim)
+{
+    const Shown before = shown();
+    const std::uint64_t operation = ++lastOperation_;
+    operations_[operation] = interim;
+    if (!(shown() == before)) {
+        emit changed();
+    }
+    return operation;
+}
+
+void ServiceState::endOperation(std::uint64_t operation, const ServiceSnapshot* result)
+{
+    const Shown before = shown();
+    operations_.erase(operation);
+    if (result) {
+        take(*result);
+    }
+    if (!(shown() == before)) {
+        emit changed();
+    }
+}
+
+ServiceStatus ServiceState::status() const
+{
+    return operations_.empty() ? snapshot_.status : operations_.rbegin()->second;
+}
+
+QString ServiceState::forwarderExecutableText() const
+{
+    return socatExecutableText_.isEmpty() ? QStringLiteral("未检测") : QStringLiteral("已内置");
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "BrevantCore/Models/ForwarderConfig.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace BrevantCore {
+struct ServiceSnapshot;
+} // namespace BrevantCore
+
+namespace BrevantApp {
+
+class AutoStartEntry;
+class ControllerQueue;
+class LogPreview;
+class ServiceState;
+class SettingsDraft;
+
+// The settings page's editing: saves the draft through the controller, restores defaults,
+// switches start at login, saves pending edits before a service action, and keeps the
+// feedback line under the form in step with what the fields show. A save happens only when
+// the draft differs from the saved configuration. UI thread only.
+class SettingsEditor : public QObject {
+    Q_OBJECT
+
+public:
+    SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft, LogPreview& logs,
+                   AutoStartEntry& autoStart, QObject* parent = nullptr);
+
+    QString feedbackText() const { return feedbackText_; }
+    bool feedbackIsError() const { return feedbackIsError_; }
+
+    // Validates the draft and saves it (a running forwarder restarts on the new settings).
+    void save();
+    // Puts the defaults into the fields; nothing is saved until the user saves.
+    void reset();
+    // Installs or removes the login entry; the preference is saved with the next save.
+    void setAutoStartPreference(bool enabled);
+    // For the service actions: saves what the user changed first; then(true) when nothing
+    // was pending or the save went through, then(false) after a wrong draft or a failed save.
+    void savePendingThen(std::function<void(bool)> then);
+
+signals:
+    void feedbackChanged();
+
+private:
+    bool validateDraft();
+    void send(const BrevantCore::ForwarderConfig& config,
+              std::function<void(const BrevantCore::ServiceSnapshot&)> then);
+    void showSaveResult(const BrevantCore::ServiceSnapshot& snapshot, bool wasRunning);
+    void setFeedback(const QString& text, bool isError);
+
+    ControllerQueue& queue_;
+    ServiceState& state_;
+    SettingsDraft& draft_;
+    LogPreview& logs_;
+    AutoStartEntry& autoStart_;
+    QString feedbackText_;
+    bool feedbackIsError_ = false;
+};
+
+} // namespace BrevantApp
