@@ -47,8 +47,8 @@ void DetailGrid::alignBaselines(QLabel* title, LineLimitedLabel* value)
 {
     // Both sit at the top of their cell; the one whose font rises less moves down by the
     // difference, so label and value share one baseline whichever font each has.
-    const int titleAscent = ViewStyle::textAscent(title->font(), title->text());
-    const int valueAscent = ViewStyle::textAscent(value->font(), value->text());
+    const int titleAscent = ViewStyle::lineAscent(title->font());
+    const int valueAscent = ViewStyle::lineAscent(value->font());
     title->setContentsMargins(0, qMax(0, valueAscent - titleAscent), 0, 0);
     value->setContentsMargins(0, qMax(0, titleAscent - valueAscent), 0, 0);
 }
@@ -73,8 +73,7 @@ QPair<int, int> DetailGrid::baselines(const QString& label) const
         if (cells_.at(row).first == label) {
             const QLabel* title = titles_.at(row);
             const LineLimitedLabel* value = cells_.at(row).second;
-            return {title->y() + title->contentsRect().top() +
-                        ViewStyle::textAscent(title->font(), title->text()),
+            return {title->y() + title->contentsRect().top() + ViewStyle::lineAscent(title->font()),
                     value->y() + value->firstBaseline()};
         }
     }

@@ -135,13 +135,13 @@ bool LineLimitedLabel::isElided() const
 
 int LineLimitedLabel::firstBaseline() const
 {
-    return contentsMargins().top() + ViewStyle::textAscent(font(), text_);
+    return contentsMargins().top() + ViewStyle::lineAscent(font());
 }
 
 int LineLimitedLabel::lineHeight() const
 {
     // Ideographs come from a fallback font with a taller line than the font's own.
-    const int ascent = ViewStyle::textAscent(font(), text_);
+    const int ascent = ViewStyle::lineAscent(font());
     const QFontMetrics metrics(font());
     return qMax(metrics.lineSpacing(), ascent + metrics.descent() + 2);
 }

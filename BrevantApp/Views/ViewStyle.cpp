@@ -63,9 +63,9 @@ bool ViewStyle::wantsMonospace(const QString& value, bool pidCounts)
     return value.contains(QLatin1Char(':')) || (pidCounts && value.contains(QLatin1String("PID")));
 }
 
-int ViewStyle::textAscent(const QFont& font, const QString& text)
+int ViewStyle::lineAscent(const QFont& font)
 {
-    QTextLayout layout(text.isEmpty() ? QStringLiteral("X") : text, font);
+    QTextLayout layout(QStringLiteral("Xg国"), font);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();

@@ -28,9 +28,10 @@ public:
     static QFont monospaced(const QFont& font);
     // "contains ':' or 'PID'" for tiles and metrics; the detail grid passes false.
     static bool wantsMonospace(const QString& value, bool pidCounts);
-    // How far above its baseline a line of this text reaches, with the fallback fonts that
-    // draw its ideographs (taller than most Latin fonts): where a label puts the baseline.
-    static int textAscent(const QFont& font, const QString& text);
+    // How far above its baseline a line of text in this font reaches when it holds
+    // ideographs, which come from a taller fallback font: where a label of Chinese text puts
+    // its baseline. Values use it whatever their text, so a row of them shares a baseline.
+    static int lineAscent(const QFont& font);
 
     static QColor orange();
     static QColor red();

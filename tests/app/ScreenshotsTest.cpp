@@ -3,7 +3,9 @@
 
 #include "BrevantApp/Views/AppIconView.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QPalette>
 #include <QPixmap>
 
 using BrevantApp::AppSection;
@@ -13,8 +15,65 @@ using BrevantCore::ServiceStatus;
 Q_DECLARE_METATYPE(ServiceStatus)
 Q_DECLARE_METATYPE(AppSection)
 
-// Renders every page in the states stopped, running and failed, and the application icon,
-// into build/screenshots/ so the look can be reviewed; checks only that the images exist.
+namespace {
+
+// A dark desktop palette, as a dark theme gives one: every page must stay legible on it.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(0x2b, 0x2d, 0x30);
+    const QColor text(0xe8, 0xe8, 0xe8);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        dark.setColor(group, QPalette::Window, window);
+        dark.setColor(group, QPalette::WindowText, text);
+        dark.setColor(group, QPalette::Base, QColor(0x1f, 0x20, 0x22));
+        dark.setColor(group, QPalette::AlternateBase, window);
+        dark.setColor(group, QPalette::Text, text);
+        dark.setColor(group, QPalette::Button, QColor(0x3a, 0x3c, 0x40));
+        dark.setColor(group, QPalette::ButtonText, text);
+        dark.setColor(group, QPalette::Highlight, QColor(0x2f, 0x7e, 0xd8));
+        dark.setColor(group, QPalette::HighlightedText, Qt::white);
+        dark.setColor(group, QPalette::ToolTipBase, window);
+        dark.setColor(group, QPalette::ToolTipText, text);
+        dark.setColor(group, QPalette::PlaceholderText, QColor(0x90, 0x90, 0x90));
+        dark.setColor(group, QPalette::Light, QColor(0x50, 0x52, 0x56));
+        dark.setColor(group, QPalette::Mid, QColor(0x40, 0x42, 0x46));
+        dark.setColor(group, QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    }
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+// Puts the application palette back when a dark case ends.
+class ScopedPalette {
+public:
+    explicit ScopedPalette(bool dark) : saved_(QApplication::palette()), dark_(dark)
+    {
+        if (dark_) {
+            QApplication::setPalette(darkPalette());
+        }
+    }
+    ~ScopedPalette()
+    {
+        if (dark_) {
+            QApplication::setPalette(saved_);
+        }
+    }
+
+private:
+    QPalette saved_;
+    bool dark_;
+};
+
+} // namespace
+
+// Renders every page in the states stopped, running and failed, at the smallest and at a
+// large window size, in the light and a dark palette, and the application icon, into
+// build/screenshots/ so the look can be reviewed. The test runs twice, at scale 1 and with
+// QT_SCALE_FACTOR=2 (files ending in @2x). It checks only that each image has the window's
+// size in device pixels; the pictures are for looking at.
 class ScreenshotsTest : public QObject {
     Q_OBJECT
 
@@ -28,19 +87,38 @@ private:
         return QDir::cleanPath(path);
     }
 
+    static QString scaleSuffix()
+    {
+        const qreal ratio = qApp->devicePixelRatio();
+        return ratio > 1.0 ? QStringLiteral("@%1x").arg(ratio) : QString();
+    }
+
 private slots:
     void pages_data()
     {
         QTest::addColumn<ServiceStatus>("status");
         QTest::addColumn<AppSection>("section");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
         const std::pair<ServiceStatus, const char*> statuses[] = {{ServiceStatus::stopped, "stopped"},
                                                                   {ServiceStatus::running, "running"},
                                                                   {ServiceStatus::failed, "failed"}};
         const std::pair<AppSection, const char*> sections[] = {
             {AppSection::status, "status"}, {AppSection::settings, "settings"}, {AppSection::logs, "logs"}};
-        for (const auto& [status, statusName] : statuses) {
-            for (const auto& [section, sectionName] : sections) {
-                QTest::addRow("%s-%s", sectionName, statusName) << status << section;
+        // The default size, the design minimum, a 1280 × 720 screen under a panel (the
+        // minimum then follows the screen), and a large window.
+        const std::pair<QSize, const char*> sizes[] = {{QSize(1100, 760), ""},
+                                                       {QSize(980, 680), "-minimum"},
+                                                       {QSize(980, 640), "-720p"},
+                                                       {QSize(1600, 1000), "-large"}};
+        for (const bool dark : {false, true}) {
+            for (const auto& [size, sizeName] : sizes) {
+                for (const auto& [status, statusName] : statuses) {
+                    for (const auto& [section, sectionName] : sections) {
+                        QTest::addRow("%s-%s%s%s", sectionName, statusName, sizeName, dark ? "-dark" : "")
+                            << status << section << size << dark;
+                    }
+                }
             }
         }
     }
@@ -49,21 +127,25 @@ private slots:
     {
         QFETCH(ServiceStatus, status);
         QFETCH(AppSection, section);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const ScopedPalette palette(dark);
         ViewHarness harness;
+        harness.view().resize(size);
         harness.bringInto(status);
         harness.select(section);
         QTest::qWait(50);
         const QPixmap picture = harness.view().grab();
-        QCOMPARE(picture.size(), QSize(1100, 760));
-        const QString file =
-            folder() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) + ".png";
+        QCOMPARE(picture.size(), size * picture.devicePixelRatio());
+        const QString file = folder() + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) +
+                             scaleSuffix() + QStringLiteral(".png");
         QVERIFY2(picture.save(file), qPrintable(file));
     }
 
     void icon()
     {
         for (const int pixels : {34, 128, 512}) {
-            const QString file = folder() + QStringLiteral("/icon-%1.png").arg(pixels);
+            const QString file = folder() + QStringLiteral("/icon-%1%2.png").arg(pixels).arg(scaleSuffix());
             QVERIFY2(BrevantApp::AppIconView::render(pixels).save(file), qPrintable(file));
         }
     }
