@@ -3,7 +3,8 @@
 against a loopback discovery endpoint and echo target:
 
 - recovery: the forwarder is SIGKILLed at a random moment; how long until the listen port
-  accepts again (the health monitor notices at its next pass and starts a new one);
+  accepts again (the exit watch notices at once and the controller starts a new one), at
+  the 5 s pace and at the default 60 s pace;
 - idle cost: resident memory and CPU of a running quorel with its forwarder up, over a
   quiet window, at the default pace and at the 5 s pace.
 
@@ -129,13 +130,15 @@ class RunningQuorel:
             self.home.cleanup()
 
 
-def recovery(binary, rounds):
+def recovery(binary, rounds, pace):
+    """SIGKILL of the forwarder at a random moment of the pace; the exit watch brings it
+    back without waiting for the next health check."""
     section = "3 recovery"
-    quorel = RunningQuorel(binary, PACE)
+    quorel = RunningQuorel(binary, pace)
     times = []
     try:
         for number in range(rounds):
-            time.sleep(random.uniform(0.0, PACE))
+            time.sleep(random.uniform(0.0, min(pace, PACE)))
             pid = quorel.listener_pid()
             if pid is None:
                 raise RuntimeError("no forwarder to kill")
@@ -144,18 +147,21 @@ def recovery(binary, rounds):
             # kill returns before the process has gone and its listening socket with it.
             if not wait_gone(pid, 2.0):
                 raise RuntimeError("the killed forwarder did not end")
-            back = wait_accepting(quorel.port, PACE * 3 + 5)
+            back = wait_accepting(quorel.port, pace * 3 + 5)
             if back is None:
                 raise RuntimeError("the forwarder did not come back: %s" % quorel.home.log_messages()[-5:])
             times.append(back - killed)
-            print(f"recovery round {number + 1}: {times[-1]:.3f} s", file=sys.stderr, flush=True)
+            print(f"recovery round {number + 1} ({pace} s pace): {times[-1]:.3f} s", file=sys.stderr, flush=True)
+            # The back-off restarts its count once a forwarder has run for the pace (at most
+            # 10 s); rounds closer together would measure its pauses instead.
+            time.sleep(min(pace, 10) + 0.5)
     finally:
         quorel.close()
     worst = max(times)
-    goal = PACE + 0.2
-    row(section, f"kill -9 forwarder -> accepting again ({rounds} rounds)", "s", statistics.median(times),
-        percentile(times, 90), ratio=worst / PACE, goal=f"max <= pace + 0.2 s = {goal:.1f} s",
-        met="yes" if worst <= goal else "no", note=f"max {worst:.3f} s; ratio = max / pace {PACE} s")
+    goal = 0.5
+    row(section, f"kill -9 forwarder -> accepting again, {pace} s pace ({rounds} rounds)", "s",
+        statistics.median(times), percentile(times, 90), ratio=worst / pace, goal=f"max <= {goal} s",
+        met="yes" if worst <= goal else "no", note=f"max {worst:.3f} s; ratio = max / pace {pace} s")
 
 
 def idle_start(binary):
@@ -193,7 +199,8 @@ def main():
     # read from its own process, so they do not mix, and the run stays short.
     started = idle_start(options.binary)
     try:
-        recovery(options.binary, rounds)
+        recovery(options.binary, rounds, PACE)
+        recovery(options.binary, 2 if options.quick else 3, 60)
     finally:
         idle_finish(started, window)
 

@@ -57,6 +57,12 @@ void PidfdExitWatcher::watch(std::int32_t pid)
     wake();
 }
 
+void PidfdExitWatcher::setHandler(ExitHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
 void PidfdExitWatcher::forget(std::int32_t pid)
 {
     {
@@ -77,6 +83,18 @@ void PidfdExitWatcher::clearLocked()
     pidFd_ = -1;
     pid_ = 0;
     goneBeforeWatch_ = 0;
+}
+
+void PidfdExitWatcher::report(std::int32_t pid)
+{
+    ExitHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = handler_;
+    }
+    if (handler) {
+        handler(pid);
+    }
 }
 
 void PidfdExitWatcher::wake()
@@ -109,7 +127,7 @@ void PidfdExitWatcher::run()
             if (fds[1].fd >= 0) {
                 ::close(fds[1].fd);
             }
-            handler_(exited);
+            report(exited);
             continue;
         }
         int ready = ::poll(fds, 2, -1);
@@ -135,7 +153,7 @@ void PidfdExitWatcher::run()
                     }
                 }
                 if (pid != 0) {
-                    handler_(pid);
+                    report(pid);
                 }
             }
         }

@@ -16,7 +16,7 @@ public:
     using ExitHandler = std::function<void(std::int32_t pid)>;
 
     // Raises std::system_error when the wake-up descriptor or the thread cannot be created.
-    explicit PidfdExitWatcher(ExitHandler handler);
+    explicit PidfdExitWatcher(ExitHandler handler = nullptr);
     ~PidfdExitWatcher() override;
     PidfdExitWatcher(const PidfdExitWatcher&) = delete;
     PidfdExitWatcher& operator=(const PidfdExitWatcher&) = delete;
@@ -24,9 +24,13 @@ public:
     // A process that is already gone (no pidfd can be opened for it) is reported at once.
     void watch(std::int32_t pid) override;
     void forget(std::int32_t pid) override;
+    // Replaces the handler (ends reported meanwhile without one are dropped): the object
+    // graph is built before whoever acts on the ends exists.
+    void setHandler(ExitHandler handler);
 
 private:
     void run();
+    void report(std::int32_t pid);
     void wake();
     // Closes the watched pidfd; caller holds mutex_.
     void clearLocked();

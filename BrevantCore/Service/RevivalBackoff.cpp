@@ -7,7 +7,7 @@ namespace BrevantCore {
 std::chrono::milliseconds RevivalBackoff::pauseAfterExit(Clock::time_point now,
                                                          std::chrono::milliseconds pace)
 {
-    const bool endedSoonAfterRevival = lastRevivalAt_ && now - *lastRevivalAt_ < pace;
+    const bool endedSoonAfterRevival = lastRevivalAt_ && now - *lastRevivalAt_ < std::min(pace, healthyRun);
     if (!endedSoonAfterRevival) {
         pause_ = std::chrono::milliseconds(0);
     } else if (pause_.count() == 0) {

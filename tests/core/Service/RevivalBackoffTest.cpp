@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 ms(5000),
                                 {ms(0), ms(100), ms(700), ms(7000)},
                                 {ms(0), ms(500), ms(1000), ms(0)}},
+                    BackoffCase{"TenSecondsOfRunningAreEnoughAtALongPace",
+                                ms(60000),
+                                {ms(0), ms(100), ms(700), ms(11700)},
+                                {ms(0), ms(500), ms(1000), ms(0)}},
                     BackoffCase{
                         "APaceBelowTheFirstPauseCapsIt", ms(300), {ms(0), ms(100)}, {ms(0), ms(300)}}),
     [](const testing::TestParamInfo<BackoffCase>& row) { return std::string(row.param.name); });

@@ -1,0 +1,110 @@
+#include "TestEnvironment.h"
+#include "support/FakeListenerProbe.h"
+#include "support/FakePortChecker.h"
+#include "support/FakeProcessTerminator.h"
+#include "support/FakeSocatProcessLauncher.h"
+#include "support/FakeTargetResolver.h"
+#include "support/TempDir.h"
+
+#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/ForwarderWatchdog.h"
+#include "BrevantCore/Config/ConfigStore.h"
+#include "BrevantCore/Logging/LogManager.h"
+#include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+#include <QCoreApplication>
+#include <thread>
+#include <vector>
+
+using BrevantApp::ControllerQueue;
+using BrevantApp::ForwarderWatchdog;
+using BrevantCore::ServiceSnapshot;
+using BrevantCore::ServiceStatus;
+
+// An end reported from the exit watch's thread becomes a revival through the queue, whose
+// snapshot is applied on the UI thread; after quitting began, ends are ignored.
+class ForwarderWatchdogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        folder_ = std::make_unique<BrevantTest::TempDir>();
+        auto resolver = std::make_shared<BrevantTest::FakeTargetResolver>();
+        resolver->answer("10.0.0.5", 3260);
+        launcher_ = std::make_shared<BrevantTest::FakeSocatProcessLauncher>();
+        auto socatManager = std::make_shared<BrevantCore::SocatManager>(
+            folder_->path() / "socat", std::make_shared<BrevantTest::FakePortChecker>(), launcher_,
+            std::make_shared<BrevantTest::FakeListenerProbe>(),
+            std::make_shared<BrevantTest::FakeProcessTerminator>(), [](std::chrono::milliseconds) {});
+        auto store = std::make_shared<BrevantCore::ConfigStore>(folder_->path() / "config.json");
+        auto config = BrevantCore::ForwarderConfig::defaults();
+        config.discoveryURL = *BrevantCore::Url::parse("http://discovery.test/target");
+        store->save(config);
+        auto controller = std::make_shared<BrevantCore::ServiceController>(
+            store, std::make_shared<BrevantCore::LogManager>(folder_->path() / "service.log"), resolver,
+            socatManager);
+        controller->load();
+        queue_ = std::make_unique<ControllerQueue>(controller);
+    }
+    void cleanup()
+    {
+        queue_.reset();
+        folder_.reset();
+    }
+
+    void anEndFromAnotherThreadBringsTheForwarderBack()
+    {
+        std::vector<ServiceSnapshot> applied;
+        ForwarderWatchdog watchdog(
+            *queue_, [&](const ServiceSnapshot& s) { applied.push_back(s); }, [] { return 60; });
+        startForwarder();
+        launcher_->processes.at(0)->running = false;
+
+        std::thread([&] { watchdog.forwarderExited(4000); }).join();
+        QTRY_COMPARE(applied.size(), std::size_t{1});
+        QCOMPARE(applied.back().status, ServiceStatus::running);
+        QCOMPARE(applied.back().processIdentifier, std::optional<std::int32_t>(4001));
+        QCOMPARE(launcher_->commands.size(), std::size_t{2});
+    }
+
+    void endsAfterQuittingBeganAreIgnored()
+    {
+        std::vector<ServiceSnapshot> applied;
+        ForwarderWatchdog watchdog(
+            *queue_, [&](const ServiceSnapshot& s) { applied.push_back(s); }, [] { return 60; });
+        startForwarder();
+        launcher_->processes.at(0)->running = false;
+        watchdog.stopForGood();
+        watchdog.forwarderExited(4000);
+        QCoreApplication::processEvents();
+        // A revival would have been queued before this one and have launched first.
+        bool done = false;
+        QObject context;
+        queue_->run(
+            &context, [](BrevantCore::ServiceController& c) { return c.refreshRuntimeStatus(); },
+            [&](const ServiceSnapshot&) { done = true; });
+        QTRY_VERIFY(done);
+        QVERIFY(applied.empty());
+        QCOMPARE(launcher_->commands.size(), std::size_t{1});
+    }
+
+private:
+    void startForwarder()
+    {
+        bool started = false;
+        QObject context;
+        queue_->run(
+            &context, [](BrevantCore::ServiceController& c) { return c.start(); },
+            [&](const ServiceSnapshot& s) { started = s.status == ServiceStatus::running; });
+        QTRY_VERIFY(started);
+    }
+
+    std::unique_ptr<BrevantTest::TempDir> folder_;
+    std::shared_ptr<BrevantTest::FakeSocatProcessLauncher> launcher_;
+    std::unique_ptr<ControllerQueue> queue_;
+};
+
+QUOREL_APP_TEST_MAIN(ForwarderWatchdogTest)
+#include "ForwarderWatchdogTest.moc"
