@@ -59,7 +59,8 @@ void PidfdExitWatcher::watch(std::int32_t pid)
 
 void PidfdExitWatcher::setHandler(ExitHandler handler)
 {
-    std::lock_guard lock(mutex_);
+    // Waits for a report in progress: once this returns, the old handler is not called again.
+    std::lock_guard lock(handlerMutex_);
     handler_ = std::move(handler);
 }
 
@@ -87,13 +88,9 @@ void PidfdExitWatcher::clearLocked()
 
 void PidfdExitWatcher::report(std::int32_t pid)
 {
-    ExitHandler handler;
-    {
-        std::lock_guard lock(mutex_);
-        handler = handler_;
-    }
-    if (handler) {
-        handler(pid);
+    std::lock_guard lock(handlerMutex_);
+    if (handler_) {
+        handler_(pid);
     }
 }
 

@@ -25,7 +25,7 @@ public:
     void watch(std::int32_t pid) override;
     void forget(std::int32_t pid) override;
     // Replaces the handler (ends reported meanwhile without one are dropped): the object
-    // graph is built before whoever acts on the ends exists.
+    // graph is built before whoever acts on the ends exists, and that goes first at the end.
     void setHandler(ExitHandler handler);
 
 private:
@@ -35,6 +35,8 @@ private:
     // Closes the watched pidfd; caller holds mutex_.
     void clearLocked();
 
+    // Held while the handler runs, so that replacing it waits for a report in progress.
+    std::mutex handlerMutex_;
     ExitHandler handler_;
     std::mutex mutex_;
     int wakeFd_ = -1;
