@@ -38,7 +38,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     dot_->setObjectName(QStringLiteral("summaryDot"));
     title_->setObjectName(QStringLiteral("summaryTitle"));
     title_->setFont(ViewStyle::headline());
-    title_->setText(StatusPresentation::summaryTitle(viewModel_.serviceStatus()));
+    title_->setText(StatusPresentation::summaryTitle(viewModel_.state().status()));
     dot_->alignWithText(title_->font(), title_->sizeHint().height());
     statusRow->addWidget(dot_, 0, Qt::AlignTop);
     statusRow->addWidget(title_, 1, Qt::AlignTop);
