@@ -90,8 +90,25 @@ fs::path AppLocations::resolveLsof()
 fs::path AppLocations::runningExecutable()
 {
     std::error_code error;
-    fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : executable;
+    const fs::path link = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : existingExecutable(link);
+}
+
+fs::path AppLocations::existingExecutable(const fs::path& linkText)
+{
+    std::error_code error;
+    if (fs::is_regular_file(linkText, error)) {
+        return linkText;
+    }
+    static const std::string deleted = " (deleted)";
+    const std::string text = linkText.string();
+    if (text.size() > deleted.size() && text.ends_with(deleted)) {
+        const fs::path replaced = text.substr(0, text.size() - deleted.size());
+        if (fs::is_regular_file(replaced, error)) {
+            return replaced;
+        }
+    }
+    return {};
 }
 
 } // namespace BrevantApp

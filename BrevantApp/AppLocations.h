@@ -42,8 +42,13 @@ struct AppLocations {
     // /usr/sbin/lsof where it is executable, else /usr/bin/lsof (Debian installs it there).
     static std::filesystem::path resolveLsof();
 
-    // The running program's own file (/proc/self/exe).
+    // The running program's own file (/proc/self/exe), as a path that exists: once the file
+    // has been replaced while running (a package upgrade), the link reads
+    // "<path> (deleted)", and the new file at <path> is the one to start.
     static std::filesystem::path runningExecutable();
+    // The executable named by a /proc/<pid>/exe link text: the text itself, or without its
+    // " (deleted)" suffix when a file is there; empty when neither names an existing file.
+    static std::filesystem::path existingExecutable(const std::filesystem::path& linkText);
 };
 
 } // namespace BrevantApp
