@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 namespace BrevantApp {
 
@@ -40,6 +41,31 @@ QStringList breakablePieces(const QString& text)
         pieces << piece;
     }
     return pieces;
+}
+
+bool isIdeograph(QChar c)
+{
+    return c.script() == QChar::Script_Han;
+}
+
+// A piece of Chinese prose too long for any line, cut between its ideographs; runs of
+// letters and digits in it (an address, a port, a pid) stay whole.
+QStringList splitBetweenIdeographs(const QString& piece)
+{
+    QStringList parts;
+    QString part;
+    for (qsizetype index = 0; index < piece.size(); ++index) {
+        const QChar c = piece.at(index);
+        if (!part.isEmpty() && (isIdeograph(c) || isIdeograph(part.back()))) {
+            parts << part;
+            part.clear();
+        }
+        part += c;
+    }
+    if (!part.isEmpty()) {
+        parts << part;
+    }
+    return parts;
 }
 
 } // namespace
@@ -101,9 +127,17 @@ QStringList LineLimitedLabel::layoutLines(int width) const
         const QString trimmed = line.trimmed();
         return fits(trimmed) ? trimmed : metrics.elidedText(trimmed, Qt::ElideRight, width);
     };
-    const QStringList pieces = breakablePieces(text_);
+    QStringList pieces = breakablePieces(text_);
     QString line;
     for (qsizetype index = 0; index < pieces.size(); ++index) {
+        if (!fits(pieces.at(index)) &&
+            std::any_of(pieces.at(index).begin(), pieces.at(index).end(), isIdeograph)) {
+            // Wider than a whole line: wrapped like prose rather than elided.
+            const QStringList parts = splitBetweenIdeographs(pieces.takeAt(index));
+            for (qsizetype part = parts.size() - 1; part >= 0; --part) {
+                pieces.insert(index, parts.at(part));
+            }
+        }
         if (lines.size() == maxLines_ - 1) {
             // The last allowed line takes all the rest, elided.
             lines << finish(line + pieces.mid(index).join(QString()));

@@ -91,8 +91,7 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     for (StatusMetric* metric : metrics_) {
         facts->addItem(metric);
     }
-    facts->setMinimumItemWidth(QFontMetrics(ViewStyle::monospaced(ViewStyle::callout()))
-                                   .horizontalAdvance(QStringLiteral("127.0.0.1:65535")));
+    facts->setMinimumItemWidth(ViewStyle::narrowestValueWidth());
     column->addWidget(facts);
 
     connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);

@@ -26,10 +26,8 @@ StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetT
     for (StatusTile* tile : tiles_) {
         row->addItem(tile);
     }
-    // Room for a loopback address with a five-digit port in the tile's monospaced font.
-    row->setMinimumItemWidth(QFontMetrics(ViewStyle::monospaced(ViewStyle::callout()))
-                                 .horizontalAdvance(QStringLiteral("127.0.0.1:65535")) +
-                             2 * 14 + 4);
+    // The value and the tile's inner margins.
+    row->setMinimumItemWidth(ViewStyle::narrowestValueWidth() + 2 * 14);
     connect(&viewModel_.state(), &ServiceState::changed, this, &StatusQuickGrid::redraw);
     // The listen address shows the host as typed.
     connect(&viewModel_.draft(), &SettingsDraft::changed, this, &StatusQuickGrid::redraw);

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QTextLayout>
 #include <QWidget>
+#include <QtMath>
 
 namespace BrevantApp {
 
@@ -70,6 +71,19 @@ int ViewStyle::lineAscent(const QFont& font)
     const QTextLine line = layout.createLine();
     layout.endLayout();
     return qRound(line.ascent());
+}
+
+int ViewStyle::narrowestValueWidth()
+{
+    const QFontMetrics metrics(monospaced(callout()));
+    // Measured with the ideographs' fallback font, as they are drawn.
+    QTextLayout layout(QStringLiteral("App 启动的转发进程"), monospaced(callout()));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return qMax(metrics.horizontalAdvance(QStringLiteral("127.0.0.1:65535")),
+                qCeil(line.naturalTextWidth())) +
+           4;
 }
 
 QColor ViewStyle::orange()

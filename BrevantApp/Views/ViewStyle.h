@@ -32,6 +32,9 @@ public:
     // ideographs, which come from a taller fallback font: where a label of Chinese text puts
     // its baseline. Values use it whatever their text, so a row of them shares a baseline.
     static int lineAscent(const QFont& font);
+    // The narrowest a tile's or metric's value may be: a loopback address with a five-digit
+    // port, and the first words of a forwarder description, each on one line.
+    static int narrowestValueWidth();
 
     static QColor orange();
     static QColor red();

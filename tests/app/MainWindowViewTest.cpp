@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
@@ -288,7 +289,10 @@ private slots:
                  page->findChildren<BrevantApp::LineLimitedLabel*>()) {
                 const QStringList lines = value->shownLines();
                 const QString shown = lines.join(QLatin1Char('|'));
-                for (const QString& word : value->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                // Addresses, ports and pids: the runs of ASCII letters, digits and marks.
+                static const QRegularExpression asciiRun(QStringLiteral("[!-~]+"));
+                for (const QRegularExpressionMatch& match : asciiRun.globalMatch(value->text())) {
+                    const QString word = match.captured();
                     const bool whole = std::any_of(lines.begin(), lines.end(), [&word](const QString& line) {
                         return line.contains(word);
                     });
@@ -297,6 +301,9 @@ private slots:
                 if (value->isElided()) {
                     QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(shown));
                 }
+                // These values are short enough to show whole at either size: the tiles and
+                // metrics fold to two rows rather than hide an address or a pid.
+                QVERIFY2(!value->isElided(), qPrintable(shown));
             }
         }
         QVERIFY(harness.view().statusPage()->findChildren<BrevantApp::LineLimitedLabel*>().size() >= 4);
