@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Process/PosixSpawner.h"
 #include "BrevantCore/Process/SystemAddressResolver.h"
+#include "BrevantCore/Support/Utf8Decoder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,49 +11,6 @@
 namespace BrevantCore {
 
 namespace {
-
-bool isValidUtf8(const std::string& text)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        std::size_t length;
-        std::uint32_t codePoint;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > size) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF ||
-            (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::vector<std::string> fields(const std::string& line)
 {
@@ -189,7 +147,7 @@ std::optional<std::string> LsofListenerProbe::run(const std::vector<std::string>
 {
     // lsof exits with 1 when nothing matches; any other failure reads the same way.
     auto completion = PosixSpawner::run(lsofURL_, arguments);
-    if (completion.exitStatus != 0 || !isValidUtf8(completion.output)) {
+    if (completion.exitStatus != 0 || !Utf8Decoder::isValid(completion.output)) {
         return std::nullopt;
     }
     return std::move(completion.output);
