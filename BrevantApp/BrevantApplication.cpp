@@ -57,7 +57,7 @@ MainWindow& BrevantApplication::mainWindow()
 
 void BrevantApplication::showMainWindow(const QString& activationToken)
 {
-    AppWindowPresenter::showMainWindow([this] { mainWindow().show(); }, activationToken);
+    AppWindowPresenter::showMainWindow(mainWindow(), activationToken);
 }
 
 } // namespace BrevantApp

@@ -41,29 +41,32 @@ class AppWindowPresenterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void findsTheMainWindow_data()
+    // The window the application holds is the one raised, whatever else is open: another
+    // window titled "Quorel", menus, tool and tray windows made before it.
+    void raisesTheWindowItIsGiven_data()
     {
-        QTest::addColumn<QStringList>("windows");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("the window titled Quorel, though created later")
-            << QStringList{"window:Notes", "focusless:", "window:Quorel"} << 2;
-        QTest::newRow("retitled: the first regular window")
-            << QStringList{"window:Notes", "window:Other"} << 0;
-        QTest::newRow("menus, tool and tray windows are passed over")
-            << QStringList{"menu", "tool:Palette", "focusless:", "window:Notes"} << 3;
-        QTest::newRow("nothing but a menu") << QStringList{"menu"} << -1;
-        QTest::newRow("no window at all") << QStringList{} << -1;
+        QTest::addColumn<QStringList>("others");
+        QTest::newRow("another window titled Quorel, made first")
+            << QStringList{"window:Quorel", "focusless:"};
+        QTest::newRow("menus, tool and tray windows") << QStringList{"menu", "tool:Palette", "focusless:"};
+        QTest::newRow("nothing else") << QStringList{};
     }
-    void findsTheMainWindow()
+    void raisesTheWindowItIsGiven()
     {
-        QFETCH(QStringList, windows);
-        QFETCH(int, expected);
+        QFETCH(QStringList, others);
         std::vector<std::unique_ptr<QWidget>> created;
-        for (const QString& description : windows) {
+        for (const QString& description : others) {
             created.push_back(makeWindow(description));
         }
-        QWidget* const found = Presenter::mainWindow();
-        QCOMPARE(found, expected < 0 ? nullptr : created[std::size_t(expected)].get());
+        QWidget held;
+        held.setWindowTitle("Notes");
+        held.resize(200, 150);
+        Presenter::showMainWindow(held);
+        QVERIFY(held.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &held, 5000);
+        for (const auto& other : created) {
+            QVERIFY(QApplication::activeWindow() != other.get());
+        }
     }
 
     void showsAndUnminimisesTheWindow_data()
@@ -80,12 +83,7 @@ private slots:
         if (minimised) {
             window.showMinimized();
         }
-        int opened = 0;
-        Presenter::showMainWindow([&] {
-            ++opened;
-            window.show();
-        });
-        QCOMPARE(opened, 1);
+        Presenter::showMainWindow(window);
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
     }
@@ -94,7 +92,7 @@ private slots:
     {
         QWidget window;
         window.setWindowTitle("Quorel");
-        Presenter::showMainWindow([&] { window.show(); });
+        Presenter::showMainWindow(window);
         // As if the window manager minimised it again right after mapping it.
         window.setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY_WITH_TIMEOUT(!window.isMinimized(), 5000);
@@ -106,7 +104,7 @@ private slots:
     {
         QWidget window;
         window.setWindowTitle("Quorel");
-        Presenter::showMainWindow([&] { window.show(); }, QStringLiteral("token-1"));
+        Presenter::showMainWindow(window, QStringLiteral("token-1"));
         QVERIFY(window.isVisible());
         QCOMPARE(Presenter::pendingActivationToken(), QString());
         QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
@@ -116,7 +114,7 @@ private slots:
     {
         QWidget window;
         window.setWindowTitle("Quorel");
-        Presenter::showMainWindow([&] { window.show(); });
+        Presenter::showMainWindow(window);
         window.close();
         // Past both repeats.
         QTest::qWait(500);

@@ -37,7 +37,6 @@ private slots:
         QVERIFY(window.content().minimumSizeHint().height() <= window.minimumSize().height());
         QVERIFY(window.findChild<BrevantApp::MainWindowView*>());
         QVERIFY(!QApplication::windowIcon().isNull());
-        QCOMPARE(BrevantApp::AppWindowPresenter::mainWindow(), &window);
     }
 
     void keepsItsTitle()
@@ -72,7 +71,7 @@ private slots:
         QVERIFY(alive);
         QVERIFY(!window->isVisible());
 
-        BrevantApp::AppWindowPresenter::showMainWindow([window] { window->show(); });
+        BrevantApp::AppWindowPresenter::showMainWindow(*window);
         QVERIFY(window->isVisible());
         QCOMPARE(models.model().selectedSection(), section);
         QCOMPARE(window->content().pages()->currentIndex(), page);
