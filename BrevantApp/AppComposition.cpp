@@ -9,6 +9,7 @@
 #include "BrevantCore/Process/KernelListenerProbe.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
+#include "BrevantCore/Process/PidfdExitWatcher.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
@@ -29,10 +30,12 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     auto forwarderMessages = [logManager](const std::string& message) {
         logManager->append(message, std::chrono::system_clock::now());
     };
-    auto socatManager =
-        std::make_shared<SocatManager>(locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
-                                       std::make_shared<PosixSocatProcessLauncher>(forwarderMessages),
-                                       listenerProbe(locations), std::make_shared<PosixProcessTerminator>());
+    // Our forwarder's own end is noticed at once, not at the next health check.
+    auto forwarderExits = std::make_shared<PidfdExitWatcher>();
+    auto socatManager = std::make_shared<SocatManager>(
+        locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
+        std::make_shared<PosixSocatProcessLauncher>(forwarderMessages), listenerProbe(locations),
+        std::make_shared<PosixProcessTerminator>(), SocatManager::defaultSleeper(), nullptr, forwarderExits);
     ServiceRuntime::Parts parts;
     parts.controller = std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
                                                            lookups, std::move(socatManager));
@@ -40,6 +43,7 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     parts.socatExecutable = locations.socatExecutable;
     parts.logsDirectory = locations.logsDirectory;
     parts.watchSignals = true;
+    parts.forwarderExits = std::move(forwarderExits);
     return std::make_unique<ServiceRuntime>(std::move(parts));
 }
 

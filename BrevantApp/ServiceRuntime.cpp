@@ -2,11 +2,13 @@
 
 #include "BrevantApp/ClosableTargetResolver.h"
 #include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/ForwarderWatchdog.h"
 #include "BrevantApp/HealthMonitor.h"
 #include "BrevantApp/LogPreview.h"
 #include "BrevantApp/ServiceActions.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/UnixSignalWatcher.h"
+#include "BrevantCore/Process/PidfdExitWatcher.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include <QCoreApplication>
@@ -38,10 +40,26 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
                 &ServiceActions::quit);
     }
     logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
+    if (parts.forwarderExits) {
+        forwarderExits_ = std::move(parts.forwarderExits);
+        watchdog_ = std::make_unique<ForwarderWatchdog>(
+            *queue_,
+            [this](const ServiceSnapshot& snapshot) {
+                state_->apply(snapshot);
+                logs_->refresh();
+            },
+            [this] { return state_->savedConfig().checkIntervalSeconds; });
+        forwarderExits_->setHandler(
+            [watchdog = watchdog_.get()](std::int32_t pid) { watchdog->forwarderExited(pid); });
+    }
 }
 
 ServiceRuntime::~ServiceRuntime()
 {
+    if (forwarderExits_) {
+        // Waits for a report in progress; none reaches the watchdog after this.
+        forwarderExits_->setHandler(nullptr);
+    }
     monitor_->stop();
     // Operations already queued still run (a stop must not be lost); their results are
     // dropped, as nobody is left to show them.

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace BrevantCore {
+class PidfdExitWatcher;
 class ServiceController;
 } // namespace BrevantCore
 
@@ -16,6 +17,7 @@ namespace BrevantApp {
 
 class ClosableTargetResolver;
 class ControllerQueue;
+class ForwarderWatchdog;
 class HealthMonitor;
 class LogPreview;
 class ServiceActions;
@@ -45,6 +47,9 @@ public:
         std::function<void()> terminateApplication;
         // Whether the session's quit signals are watched (the application: yes; tests: no).
         bool watchSignals = false;
+        // The exit watch the controller's forwarder manager was built with; its reports bring
+        // a forwarder that ended on its own back at once. Null: only health checks do.
+        std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits;
     };
 
     explicit ServiceRuntime(Parts parts, QObject* parent = nullptr);
@@ -73,6 +78,8 @@ private:
     std::unique_ptr<HealthMonitor> monitor_;
     std::unique_ptr<ServiceActions> actions_;
     std::unique_ptr<UnixSignalWatcher> signalWatcher_;
+    std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits_;
+    std::unique_ptr<ForwarderWatchdog> watchdog_;
     QUrl logsDirectoryURL_;
 };
 

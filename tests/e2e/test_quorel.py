@@ -134,7 +134,8 @@ class Forwarding(QuorelScenario):
         (old_pid, _), = socat_processes(self.port)
         os.kill(old_pid, signal.SIGKILL)
         killed_at = time.monotonic()
-        self.home.wait_for_log("Health check restarting missing listener", timeout=2 * PACE + 2)
+        # The exit watch notices at once; the health check would only at its next pass.
+        self.home.wait_for_log(f"socat exited unexpectedly [PID={old_pid}]: starting it again", timeout=2 * PACE + 2)
         exchange_when_ready(self.port, expect=b"A:", timeout=5)
         self.assertLess(time.monotonic() - killed_at, PACE + 3, self.describe(app))
         (new_pid, _), = socat_processes(self.port)
