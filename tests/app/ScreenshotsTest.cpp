@@ -142,6 +142,21 @@ private slots:
         QVERIFY2(picture.save(file), qPrintable(file));
     }
 
+    // The status page from the click on 启动转发 until a slow discovery server answers.
+    void statusWhileStarting()
+    {
+        ViewHarness harness;
+        harness.models.resolver->hold();
+        harness.model().startService();
+        QVERIFY(harness.models.resolver->waitForLookups(1));
+        QTest::qWait(50);
+        const QPixmap picture = harness.view().grab();
+        const QString file =
+            folder() + QStringLiteral("/status-starting") + scaleSuffix() + QStringLiteral(".png");
+        QVERIFY2(picture.save(file), qPrintable(file));
+        harness.models.resolver->release();
+    }
+
     void icon()
     {
         for (const int pixels : {34, 128, 512}) {
