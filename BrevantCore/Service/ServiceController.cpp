@@ -91,6 +91,10 @@ ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndp
         lastError_.reset();
         log("socat started [PID=" + std::to_string(pid) + "]: " + config_.listenHost + ":" +
             std::to_string(config_.listenPort) + " -> " + LogLineText::endpoint(target));
+    } catch (const LookupCancelled&) {
+        // Nothing was launched; the service is where it was before the start.
+        status_ = ServiceStatus::stopped;
+        logCancelled("Start");
     } catch (const SocatManagerError& error) {
         if (error.kind() == SocatManagerError::Case::processAlreadyRunning) {
             status_ = ServiceStatus::running;
@@ -170,7 +174,13 @@ ServiceSnapshot ServiceController::stopForwarder()
 
 void ServiceController::cancelCurrentLookup()
 {
+    ++cancelRequests_;
     targetResolver_->cancelCurrentLookup();
+}
+
+void ServiceController::logCancelled(const std::string& context)
+{
+    log(context + " cancelled: the target lookup was cancelled");
 }
 
 ServiceSnapshot ServiceController::snapshot()
@@ -248,12 +258,18 @@ void ServiceController::updateRuntimeStatus(const SocatRuntimeStatus& runtime)
 
 TargetEndpoint ServiceController::resolveTargetWithFallbackLog(const std::string& context)
 {
+    const auto cancelsBefore = cancelRequests_.load();
     try {
         auto target = targetResolver_->resolve(config_.discoveryURL);
         lastSuccessfulLookupAt_ = clock_();
         lookupFallback_.reset();
         return target;
     } catch (...) {
+        // Quitting cancels the lookup to end the operation, not to have it carry on with
+        // the cached target (and launch a forwarder the quit then has to stop).
+        if (cancelRequests_.load() != cancelsBefore) {
+            throw LookupCancelled{};
+        }
         lookupFallback_.reset();
         if (!config_.target) {
             throw;

@@ -12,7 +12,9 @@
 #include "BrevantCore/Service/ServiceSnapshot.h"
 #include "BrevantCore/Service/TargetLookupFallback.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +77,12 @@ public:
     static constexpr std::chrono::hours prunePace{24};
 
 private:
+    // Raised by resolveTargetWithFallbackLog when cancelCurrentLookup ended the lookup: the
+    // operation ends there, without falling back to the cached target. It never leaves the
+    // controller: every operation that looks up catches it before its other handlers.
+    struct LookupCancelled {};
+    // The operation's own line for a lookup cancelled under it, e.g. "Start cancelled: ...".
+    void logCancelled(const std::string& context);
     ServiceSnapshot snapshot();
     // Start and stop without changing whether forwarding is wanted (checks and restarts).
     // A known target is used as it is, without a lookup.
@@ -116,6 +124,9 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastCheckAt_;
     std::optional<std::string> lastError_;
     bool isStartInProgress_ = false;
+    // Counts cancelCurrentLookup calls (from any thread): a lookup that fails after the count
+    // moved was cancelled, whatever the resolver raised for it.
+    std::atomic<std::uint64_t> cancelRequests_{0};
     // Whether the user wants the forwarder running (in memory only): set by start, restart
     // and the auto start at load, cleared by stop and by load without auto start. Health
     // checks heal towards it.

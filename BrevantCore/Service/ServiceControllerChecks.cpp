@@ -30,6 +30,10 @@ ServiceSnapshot ServiceController::checkNow()
         clearErrorUnlessOccupied(runtime);
         log("Resolved target: " + LogLineText::endpoint(target));
         targetMoved = previous && *previous != target && runtime.isSocat();
+    } catch (const LookupCancelled&) {
+        status_ = probeListener().isSocat() ? ServiceStatus::running : ServiceStatus::stopped;
+        logCancelled("Check");
+        return snapshot();
     } catch (...) {
         lastError_ = recordFailure(FailureStep::targetLookup);
         status_ = ServiceStatus::failed;
@@ -64,6 +68,10 @@ ServiceSnapshot ServiceController::healthCheck()
         previous = config_.target;
         adoptTarget(target);
         clearErrorUnlessOccupied(runtime);
+    } catch (const LookupCancelled&) {
+        // Neither a failure nor a reason to start anything.
+        logCancelled("Health check");
+        return snapshot();
     } catch (...) {
         status_ = ServiceStatus::failed;
         lastError_ = recordFailure(FailureStep::targetLookup);

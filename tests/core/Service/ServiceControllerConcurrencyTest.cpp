@@ -102,11 +102,12 @@ TEST_F(ServiceControllerConcurrencyTest, CancellingFromAnotherThreadEndsAHungLoo
     std::thread quitting([this] { controller->cancelCurrentLookup(); });
     quitting.join();
 
+    // A cancelled lookup ends the start; it is no failure of the service.
     const auto snapshot = await(start);
-    EXPECT_EQ(snapshot.status, ServiceStatus::failed);
-    EXPECT_EQ(snapshot.lastError, "lookup cancelled");
+    EXPECT_EQ(snapshot.status, ServiceStatus::stopped);
+    EXPECT_EQ(snapshot.lastError, std::nullopt);
     EXPECT_TRUE(launcher->commands.empty());
-    EXPECT_EQ(logLines(), (Lines{"ERROR: Failed to start service: lookup cancelled"}));
+    EXPECT_EQ(logLines(), (Lines{"Start cancelled: the target lookup was cancelled"}));
 }
 
 } // namespace
