@@ -1,6 +1,6 @@
 #include "BrevantApp/ClosableTargetResolver.h"
 
-#include <stdexcept>
+#include "BrevantCore/Networking/LookupCancelled.h"
 
 namespace BrevantApp {
 
@@ -12,7 +12,8 @@ ClosableTargetResolver::ClosableTargetResolver(std::shared_ptr<BrevantCore::Dyna
 BrevantCore::TargetEndpoint ClosableTargetResolver::resolve(const BrevantCore::Url& discoveryURL)
 {
     if (closed_) {
-        throw std::runtime_error("target lookup skipped: Quorel is quitting");
+        // Called off, not failed: the operation must not fall back to the cached target.
+        throw BrevantCore::LookupCancelled("target lookup skipped: Quorel is quitting");
     }
     return resolver_->resolve(discoveryURL);
 }

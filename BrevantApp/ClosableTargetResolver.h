@@ -8,9 +8,10 @@
 namespace BrevantApp {
 
 // The controller's target resolver, with a switch for quitting: once closed, the lookup in
-// flight ends at once and every later one fails at once, as if the discovery server were
-// gone. Quitting then never waits for a hung server, not even for a lookup that an
-// operation queued before the quit starts after the cancel. Thread-safe.
+// flight ends at once and every later one is refused at once, both with LookupCancelled, so
+// that the operation waiting for it ends instead of falling back to the cached target. Quitting then never
+// waits for a hung server, not even for a lookup that an operation queued before the quit starts after the
+// cancel. Thread-safe.
 class ClosableTargetResolver : public BrevantCore::DynamicTargetResolving {
 public:
     explicit ClosableTargetResolver(std::shared_ptr<BrevantCore::DynamicTargetResolving> resolver);

@@ -3,6 +3,8 @@
 #include "BrevantCore/Support/UnicodeWhitespace.h"
 
 #include "BrevantCore/Networking/CurlHttpClient.h"
+#include "BrevantCore/Networking/HttpClientError.h"
+#include "BrevantCore/Networking/LookupCancelled.h"
 #include "BrevantCore/Networking/TargetResolverError.h"
 #include "BrevantCore/Networking/UriReference.h"
 
@@ -21,7 +23,17 @@ TargetEndpoint TargetResolver::resolve(const Url& discoveryURL)
     // no-cache asks every cache on the way to revalidate with the server, so that the answer
     // is always the endpoint's current one.
     const HttpRequest request{discoveryURL, {{"Cache-Control", "no-cache"}}, timeout_};
-    const HttpResponse response = client_->get(request);
+    const HttpResponse response = [&] {
+        try {
+            return client_->get(request);
+        } catch (const HttpClientError& error) {
+            // Only cancelInFlight() ends a transfer this way.
+            if (error.code() == CURLE_ABORTED_BY_CALLBACK) {
+                throw LookupCancelled(error.what());
+            }
+            throw;
+        }
+    }();
     if (!response.isHttp()) {
         throw TargetResolverError::invalidHTTPResponse();
     }

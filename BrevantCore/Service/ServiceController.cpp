@@ -264,11 +264,13 @@ TargetEndpoint ServiceController::resolveTargetWithFallbackLog(const std::string
         lastSuccessfulLookupAt_ = clock_();
         lookupFallback_.reset();
         return target;
-    } catch (...) {
+    } catch (const LookupCancelled&) {
         // Quitting cancels the lookup to end the operation, not to have it carry on with
         // the cached target (and launch a forwarder the quit then has to stop).
+        throw;
+    } catch (...) {
         if (cancelRequests_.load() != cancelsBefore) {
-            throw LookupCancelled{};
+            throw LookupCancelled("target lookup cancelled");
         }
         lookupFallback_.reset();
         if (!config_.target) {

@@ -77,10 +77,6 @@ public:
     static constexpr std::chrono::hours prunePace{24};
 
 private:
-    // Raised by resolveTargetWithFallbackLog when cancelCurrentLookup ended the lookup: the
-    // operation ends there, without falling back to the cached target. It never leaves the
-    // controller: every operation that looks up catches it before its other handlers.
-    struct LookupCancelled {};
     // The operation's own line for a lookup cancelled under it, e.g. "Start cancelled: ...".
     void logCancelled(const std::string& context);
     ServiceSnapshot snapshot();
@@ -125,7 +121,8 @@ private:
     std::optional<std::string> lastError_;
     bool isStartInProgress_ = false;
     // Counts cancelCurrentLookup calls (from any thread): a lookup that fails after the count
-    // moved was cancelled, whatever the resolver raised for it.
+    // moved was cancelled, whatever the resolver raised for it. resolveTargetWithFallbackLog
+    // then raises LookupCancelled, which every operation that looks up catches first.
     std::atomic<std::uint64_t> cancelRequests_{0};
     // Whether the user wants the forwarder running (in memory only): set by start, restart
     // and the auto start at load, cleared by stop and by load without auto start. Health

@@ -61,7 +61,7 @@ BrevantCore::TargetEndpoint FakeTargetResolver::resolve(const BrevantCore::Url& 
     const int generation = cancelGeneration_;
     changed_.wait(lock, [&] { return !holding_ || cancelGeneration_ != generation; });
     if (cancelGeneration_ != generation) {
-        throw std::runtime_error("lookup cancelled");
+        throw BrevantCore::LookupCancelled("lookup cancelled");
     }
     if (answers_.empty()) {
         throw std::runtime_error("no scripted answer");
