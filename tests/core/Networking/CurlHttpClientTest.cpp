@@ -259,8 +259,9 @@ TEST_F(CurlResolution, CancelEndsAHungLookupAndSparesTheNext)
     try {
         lookup.get();
         FAIL() << "expected the lookup to fail";
-    } catch (const HttpClientError& error) {
-        EXPECT_EQ(error.code(), CURLE_ABORTED_BY_CALLBACK) << error.what();
+    } catch (const BrevantCore::LookupCancelled& error) {
+        // Called off, not failed: the caller must not take it for a lookup failure.
+        EXPECT_EQ(std::string(error.what()), "Request cancelled");
     }
     EXPECT_EQ(patient.resolve(url(server.url())), TargetEndpoint("192.0.2.10", 3260));
 }
@@ -283,8 +284,9 @@ TEST_F(CurlResolution, CancelReachesALookupStillConnecting)
     try {
         lookup.get();
         FAIL() << "expected the lookup to fail";
-    } catch (const HttpClientError& error) {
-        EXPECT_EQ(error.code(), CURLE_ABORTED_BY_CALLBACK) << error.what();
+    } catch (const BrevantCore::LookupCancelled& error) {
+        // Called off, not failed: the caller must not take it for a lookup failure.
+        EXPECT_EQ(std::string(error.what()), "Request cancelled");
     }
 }
 
