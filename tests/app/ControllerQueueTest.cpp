@@ -137,8 +137,9 @@ private slots:
             &context, [](ServiceController& c) { return c.start(); },
             [&](const ServiceSnapshot&) { refused = false; });
         QVERIFY(QTest::qWaitFor([&] { return done && stopped; }, 10000));
-        // No target known yet: the cancelled lookup fails the start.
-        QCOMPARE(result->status, BrevantCore::ServiceStatus::failed);
+        // The cancelled lookup ends the start: nothing launched, and no failure either.
+        QCOMPARE(result->status, BrevantCore::ServiceStatus::stopped);
+        QCOMPARE(launcher_->commands.size(), std::size_t(0));
         QCOMPARE(resolver_->lookupCount(), 1);
         // Nothing runs after the last operation.
         QTest::qWait(50);
