@@ -78,11 +78,11 @@ class UserActions(ControlScenario):
         self.assertFalse([m for m in messages[stops[-1] + 1:] if "socat started" in m or "Start" in m],
                          self.describe(app))
         # No lookup waited for the silent server: the hung one was cancelled, the start's
-        # own was refused at once, where it used to wait for the lookup's time-out.
-        lookups = [m for m in messages if "dynamic target lookup failed" in m]
-        self.assertTrue(lookups, self.describe(app))
-        self.assertFalse([m for m in lookups if "Request cancelled" not in m and "Quorel is quitting" not in m],
-                         self.describe(app))
+        # own (when it ran before the queue closed) was refused at once, where it used to wait
+        # for the lookup's time-out. Each ends its operation: none falls back to the cached
+        # target.
+        self.assertIn("Check cancelled: the target lookup was cancelled", messages, self.describe(app))
+        self.assertFalse([m for m in messages if "dynamic target lookup failed" in m], self.describe(app))
 
 
 if __name__ == "__main__":
