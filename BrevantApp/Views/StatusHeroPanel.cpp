@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace BrevantApp {
@@ -22,8 +23,12 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
       route_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusHero"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(22, 22, 22, 22);
+    outer_ = new QVBoxLayout(this);
+    outer_->setContentsMargins(22, 22, 22, 22);
+    outer_->setSpacing(16);
+    row_ = new QHBoxLayout;
+    outer_->addLayout(row_);
+    QHBoxLayout* row = row_;
     row->setSpacing(20);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
 
@@ -44,12 +49,15 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     row->addLayout(texts, 1);
     row->addStretch(0);
 
-    auto* buttons = new QVBoxLayout;
+    buttonBox_ = new QWidget(this);
+    buttons_ = new QBoxLayout(QBoxLayout::TopToBottom, buttonBox_);
+    buttons_->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* buttons = buttons_;
     buttons->setSpacing(10);
-    auto* start = new QPushButton(QStringLiteral("启动转发"), this);
-    auto* stop = new QPushButton(QStringLiteral("停止转发"), this);
-    auto* restart = new QPushButton(QStringLiteral("重启"), this);
-    auto* check = new QPushButton(QStringLiteral("检查"), this);
+    auto* start = new QPushButton(QStringLiteral("启动转发"), buttonBox_);
+    auto* stop = new QPushButton(QStringLiteral("停止转发"), buttonBox_);
+    auto* restart = new QPushButton(QStringLiteral("重启"), buttonBox_);
+    auto* check = new QPushButton(QStringLiteral("检查"), buttonBox_);
     ButtonStyle::makeLarge(start);
     ButtonStyle::makeProminent(start);
     ButtonStyle::makeLarge(stop);
@@ -66,7 +74,8 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     pair->addWidget(check);
     buttons->addLayout(pair);
     buttons->setAlignment(pair, Qt::AlignRight);
-    row->addLayout(buttons);
+    row->addWidget(buttonBox_);
+    columnWidth_ = buttonBox_->sizeHint().width();
 
     connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);
     connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);
@@ -76,6 +85,40 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     // The listen address shows the host as typed.
     connect(&viewModel_.draft(), &SettingsDraft::changed, this, &StatusHeroPanel::redraw);
     redraw();
+}
+
+void StatusHeroPanel::resizeEvent(QResizeEvent* event)
+{
+    // Beside the texts while there is room for the badge, the route line and the button
+    // column; below them in one row otherwise, so that 启动转发 and 停止转发 stay in sight in a
+    // narrow window (a small screen at a large scale) instead of past its right edge.
+    const QMargins margins = outer_->contentsMargins();
+    const int needed = margins.left() + margins.right() + badge_->width() + route_->sizeHint().width() +
+                       columnWidth_ + 2 * row_->spacing() + 20;
+    placeButtons(event->size().width() >= needed);
+    RoundedPanel::resizeEvent(event);
+}
+
+void StatusHeroPanel::placeButtons(bool beside)
+{
+    if (beside == buttonsBeside_) {
+        return;
+    }
+    buttonsBeside_ = beside;
+    if (beside) {
+        outer_->removeWidget(buttonBox_);
+        buttons_->setDirection(QBoxLayout::TopToBottom);
+        row_->addWidget(buttonBox_);
+    } else {
+        row_->removeWidget(buttonBox_);
+        buttons_->setDirection(QBoxLayout::LeftToRight);
+        outer_->addWidget(buttonBox_, 0, Qt::AlignLeft);
+    }
+}
+
+bool StatusHeroPanel::buttonsBeside() const
+{
+    return buttonsBeside_;
 }
 
 void StatusHeroPanel::setTargetText(const QString& targetText)

@@ -2,7 +2,10 @@
 
 #include "BrevantApp/Views/RoundedPanel.h"
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace BrevantApp {
@@ -20,9 +23,15 @@ public:
 
     // The status page hands in the target text whenever the resolved target changes.
     void setTargetText(const QString& targetText);
+    // Whether the four controls stand beside the texts (else in a row below them).
+    bool buttonsBeside() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redraw();
+    void placeButtons(bool beside);
 
     AppViewModel& viewModel_;
     QString targetText_;
@@ -30,6 +39,12 @@ private:
     QLabel* title_;
     QLabel* subtitle_;
     QLabel* route_;
+    QVBoxLayout* outer_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    QWidget* buttonBox_ = nullptr;
+    QBoxLayout* buttons_ = nullptr;
+    int columnWidth_ = 0;
+    bool buttonsBeside_ = true;
 };
 
 } // namespace BrevantApp

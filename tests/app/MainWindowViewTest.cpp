@@ -413,6 +413,32 @@ private slots:
         QVERIFY(save->isVisible());
     }
 
+    // In a narrow window (1600 × 1000 at scale 2 is 800 × 500) the service controls move
+    // below the hero's texts instead of past the right edge.
+    void heroControlsStayInSight_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("default") << QSize(1100, 760) << true;
+        QTest::newRow("800 x 500") << QSize(800, 500) << false;
+    }
+    void heroControlsStayInSight()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, beside);
+        ViewHarness harness;
+        harness.view().resize(size);
+        QCoreApplication::processEvents();
+        auto* hero = harness.view().findChild<BrevantApp::StatusHeroPanel*>();
+        QCOMPARE(hero->buttonsBeside(), beside);
+        for (const QString& text : {QStringLiteral("启动转发"), QStringLiteral("停止转发"),
+                                    QStringLiteral("重启"), QStringLiteral("检查")}) {
+            QPushButton* button = ViewHarness::button(hero, text);
+            const QRect inView(button->mapTo(&harness.view(), QPoint(0, 0)), button->size());
+            QVERIFY2(inView.right() < harness.view().width(), qPrintable(text));
+        }
+    }
+
     void quitButtonQuitsThroughTheModel()
     {
         ViewHarness harness;
