@@ -45,7 +45,6 @@ public:
                        SingleInstance* instance, Options options, QObject* parent = nullptr);
     ~BrevantApplication() override;
 
-    ServiceRuntime& service() { return *service_; }
     AppViewModel& viewModel() { return *viewModel_; }
     // The main window, built now if it has not been shown yet.
     MainWindow& mainWindow();

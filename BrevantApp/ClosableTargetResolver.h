@@ -22,7 +22,6 @@ public:
 
     // Ends the lookup in flight and refuses every later one. Idempotent.
     void close();
-    bool isClosed() const { return closed_; }
 
 private:
     std::shared_ptr<BrevantCore::DynamicTargetResolving> resolver_;

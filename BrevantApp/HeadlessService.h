@@ -24,7 +24,6 @@ public:
                     QObject* parent = nullptr);
     ~HeadlessService() override;
 
-    ServiceRuntime& service() { return *service_; }
 
 private:
     std::unique_ptr<ServiceRuntime> service_;

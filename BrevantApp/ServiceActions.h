@@ -40,7 +40,6 @@ public:
     // Stops the health monitor at once, ends any target lookup, stops the forwarder behind
     // what is already queued, then terminates; nothing is queued or run after that stop.
     void quit();
-    bool isQuitting() const { return quitting_; }
 
 private:
     void run(Action action, std::uint64_t operation, Done done);
