@@ -106,11 +106,12 @@ private slots:
         const std::pair<AppSection, const char*> sections[] = {
             {AppSection::status, "status"}, {AppSection::settings, "settings"}, {AppSection::logs, "logs"}};
         // The default size, the design minimum, a 1280 × 720 screen under a panel (the
-        // minimum then follows the screen), and a large window.
+        // minimum then follows the screen), a large window, and 1600 × 1000 at scale 2.
         const std::pair<QSize, const char*> sizes[] = {{QSize(1100, 760), ""},
                                                        {QSize(980, 680), "-minimum"},
                                                        {QSize(980, 640), "-720p"},
-                                                       {QSize(1600, 1000), "-large"}};
+                                                       {QSize(1600, 1000), "-large"},
+                                                       {QSize(800, 500), "-small"}};
         for (const bool dark : {false, true}) {
             for (const auto& [size, sizeName] : sizes) {
                 for (const auto& [status, statusName] : statuses) {
