@@ -24,7 +24,6 @@ public:
                     QObject* parent = nullptr);
     ~HeadlessService() override;
 
-
 private:
     std::unique_ptr<ServiceRuntime> service_;
     std::unique_ptr<InstanceCommands> commands_;
