@@ -42,6 +42,11 @@ ServiceState& AppViewModel::state()
     return service_.state();
 }
 
+ControllerQueue& AppViewModel::queue()
+{
+    return service_.queue();
+}
+
 LogPreview& AppViewModel::logs()
 {
     return service_.logs();

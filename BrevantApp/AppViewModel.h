@@ -14,6 +14,7 @@ class LaunchAgentManager;
 namespace BrevantApp {
 
 class AutoStartEntry;
+class ControllerQueue;
 class HealthMonitor;
 class LogPreview;
 class ServiceRuntime;
@@ -34,6 +35,7 @@ public:
     ~AppViewModel() override;
 
     ServiceState& state();
+    ControllerQueue& queue();
     LogPreview& logs();
     HealthMonitor& monitor();
     ServiceActions& actions();

@@ -1,5 +1,8 @@
 #include "BrevantApp/MainWindow.h"
 
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/ConnectionRefresher.h"
+
 #include "BrevantApp/MainWindowMarker.h"
 #include "BrevantApp/Views/AppRuntimeIcon.h"
 #include "BrevantApp/Views/MainWindowView.h"
@@ -21,6 +24,7 @@ MainWindow::MainWindow(AppViewModel& viewModel, QWidget* parent)
     const QSize room = screen()->availableGeometry().size();
     resize(qMin(defaultWidth, room.width()), qMin(defaultHeight, room.height()));
     new MainWindowMarker(this);
+    new ConnectionRefresher(viewModel.queue(), viewModel.state(), this);
 }
 
 void MainWindow::fitToScreen()

@@ -73,12 +73,26 @@ QString StatusTexts::errorExplanation(const BrevantCore::ServiceSnapshot& snapsh
     return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
 }
 
+QString StatusTexts::connectionsText(const BrevantCore::ServiceSnapshot& snapshot)
+{
+    if (!snapshot.connections) {
+        return snapshot.socatRuntimeStatus.isSocat() ? QStringLiteral("未检测") : QStringLiteral("无连接");
+    }
+    if (*snapshot.connections <= 0) {
+        return QStringLiteral("无连接");
+    }
+    return QString::number(*snapshot.connections) + QStringLiteral(" 个连接");
+}
+
 QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                  const BrevantCore::ServiceSnapshot& snapshot)
 {
     QString text = QStringLiteral("Quorel：") + StatusPresentation::menuTitle(shownStatus) +
                    QLatin1Char('\n') + DisplayTexts::listenAddressText(snapshot.config) +
                    QStringLiteral(" -> ") + DisplayTexts::targetText(snapshot.currentTarget);
+    if (snapshot.connections) {
+        text += QStringLiteral("\n活动连接：") + connectionsText(snapshot);
+    }
     QString cause;
     if (shownStatus == BrevantCore::ServiceStatus::failed && snapshot.lastError) {
         cause = QStringLiteral("原因：") + errorExplanation(snapshot);

@@ -28,8 +28,12 @@ public:
     // The error of the snapshot explained in Chinese (its description when its kind is
     // unknown); empty without an error.
     static QString errorExplanation(const BrevantCore::ServiceSnapshot& snapshot);
+    // The forwarder's open connections: "2 个连接", "无连接" (also while no forwarder listens),
+    // "未检测" while one listens whose connections could not be counted.
+    static QString connectionsText(const BrevantCore::ServiceSnapshot& snapshot);
     // The tray icon's tool tip: "Quorel：运行中", the route "127.0.0.1:18082 -> 10.0.0.5:3260",
-    // and on failure or while the cached target is in use the cause in one short line.
+    // while a forwarder's connections are counted "活动连接：2 个连接", and on failure or
+    // while the cached target is in use the cause in one short line.
     // shownStatus is the status the window shows (an operation's interim one included).
     static QString trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                const BrevantCore::ServiceSnapshot& snapshot);

@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/SymbolIcon.h"
@@ -62,8 +63,9 @@ void MenuBarView::addTextItems()
     statusItem_ = menu_->addAction(QString());
     listenItem_ = menu_->addAction(QString());
     runtimeItem_ = menu_->addAction(QString());
+    connectionsItem_ = menu_->addAction(QString());
     // Information, not commands: shown as inactive entries.
-    for (QAction* item : {title, statusItem_, listenItem_, runtimeItem_}) {
+    for (QAction* item : {title, statusItem_, listenItem_, runtimeItem_, connectionsItem_}) {
         item->setEnabled(false);
     }
 }
@@ -87,7 +89,13 @@ void MenuBarView::redrawTexts()
                          DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
     runtimeItem_->setText(QStringLiteral("转发进程：") +
                           DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
-    tray_->setToolTip(QStringLiteral("Quorel - ") + menuTitle);
+    connectionsItem_->setText(QStringLiteral("活动连接：") + StatusTexts::connectionsText(state.snapshot()));
+    // The connections line only while a forwarder's connections are counted.
+    const auto& snapshot = state.snapshot();
+    tray_->setToolTip(QStringLiteral("Quorel - ") + menuTitle +
+                      (snapshot.connections
+                           ? QStringLiteral("\n活动连接：") + StatusTexts::connectionsText(snapshot)
+                           : QString()));
 }
 
 void MenuBarView::redrawStatus()

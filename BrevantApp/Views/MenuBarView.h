@@ -46,6 +46,7 @@ private:
     QAction* statusItem_ = nullptr;
     QAction* listenItem_ = nullptr;
     QAction* runtimeItem_ = nullptr;
+    QAction* connectionsItem_ = nullptr;
 };
 
 } // namespace BrevantApp

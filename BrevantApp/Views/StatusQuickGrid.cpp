@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusTile.h"
 #include "BrevantApp/Views/TileRow.h"
@@ -22,7 +23,9 @@ StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetT
     tiles_ = {new StatusTile(QStringLiteral("本地监听"), {}, QStringLiteral("network"), this),
               new StatusTile(QStringLiteral("当前目标"), {}, QStringLiteral("arrow.forward.circle"), this),
               new StatusTile(QStringLiteral("转发进程"), {}, QStringLiteral("terminal"), this),
-              new StatusTile(QStringLiteral("上次检查"), {}, QStringLiteral("clock"), this)};
+              new StatusTile(QStringLiteral("上次检查"), {}, QStringLiteral("clock"), this),
+              new StatusTile(QStringLiteral("活动连接"), {},
+                             QStringLiteral("arrow.left.arrow.right.circle.fill"), this)};
     for (StatusTile* tile : tiles_) {
         row->addItem(tile);
     }
@@ -47,6 +50,7 @@ void StatusQuickGrid::redraw()
     tiles_[1]->setValue(targetText_);
     tiles_[2]->setValue(DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
     tiles_[3]->setValue(state.lastCheckText());
+    tiles_[4]->setValue(StatusTexts::connectionsText(state.snapshot()));
 }
 
 } // namespace BrevantApp

@@ -9,8 +9,8 @@ namespace BrevantApp {
 class AppViewModel;
 class StatusTile;
 
-// The row of four tiles under the hero panel: listener, target, forwarding process and
-// last check, sharing the width equally.
+// The row of five tiles under the hero panel: listener, target, forwarding process, last
+// check and open connections, sharing the width equally.
 class StatusQuickGrid : public QWidget {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ private:
 
     AppViewModel& viewModel_;
     QString targetText_;
-    std::array<StatusTile*, 4> tiles_{};
+    std::array<StatusTile*, 5> tiles_{};
 };
 
 } // namespace BrevantApp

@@ -95,6 +95,7 @@ private slots:
                                    "状态：已停止",
                                    "监听：127.0.0.1:18082",
                                    "转发进程：未监听",
+                                   "活动连接：无连接",
                                    "",
                                    "打开控制台",
                                    "",
@@ -110,7 +111,7 @@ private slots:
         }
         QCOMPARE(texts, expected);
         for (int index = 0; index < actions.size(); ++index) {
-            const bool isText = index < 4;
+            const bool isText = index < 5;
             QVERIFY2(actions[index]->isEnabled() == !isText, qPrintable(texts[index]));
             QVERIFY2(actions[index]->icon().isNull() == (isText || actions[index]->isSeparator()),
                      qPrintable(texts[index]));
@@ -150,6 +151,22 @@ private slots:
         const QIcon expected = BrevantApp::SymbolIcon::drawnIcon(StatusPresentation::menuBarSymbol(status),
                                                                  StatusPresentation::statusTint(status));
         QCOMPARE(iconImage(harness.view->trayIcon().icon()), iconImage(expected));
+    }
+
+    // The connections line sits under the forwarder line and, while counted, in the tool tip.
+    void connectionsFollowTheSnapshots()
+    {
+        MenuHarness harness;
+        harness.models.probe->connectionsAnswer = 2;
+        harness.bringInto(ServiceStatus::running);
+        QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：2 个连接"));
+        QCOMPARE(harness.view->trayIcon().toolTip(), QStringLiteral("Quorel - 运行中\n活动连接：2 个连接"));
+
+        harness.models.probe->connectionsAnswer = 0;
+        harness.trigger(QStringLiteral("立即检查"));
+        harness.models.settle();
+        QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：无连接"));
+        QCOMPARE(harness.view->trayIcon().toolTip(), QStringLiteral("Quorel - 运行中\n活动连接：无连接"));
     }
 
     void listenAddressFollowsTheSavedConfig()

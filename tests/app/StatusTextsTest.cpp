@@ -130,6 +130,15 @@ private slots:
         degraded.status = ServiceStatus::running;
         degraded.lookupFallback =
             BrevantCore::TargetLookupFallback{"missingLocation", ServiceErrorKind::missingLocation};
+        ServiceSnapshot attached = plain;
+        attached.socatRuntimeStatus = BrevantCore::SocatRuntimeStatus::trackedSocat(4242);
+        attached.connections = 2;
+        QTest::newRow("running with two connections")
+            << ServiceStatus::running << attached << "Quorel：运行中" + route + "\n活动连接：2 个连接";
+        attached.connections = 0;
+        QTest::newRow("running without connections")
+            << ServiceStatus::running << attached << "Quorel：运行中" + route + "\n活动连接：无连接";
+
         QTest::newRow("running on the cached target")
             << ServiceStatus::running << degraded
             << "Quorel：运行中" + route + "\n动态地址接口不可用，正在使用缓存目标";
@@ -140,6 +149,29 @@ private slots:
         QFETCH(ServiceSnapshot, snapshot);
         QFETCH(QString, text);
         QCOMPARE(StatusTexts::trayToolTip(status, snapshot), text);
+    }
+
+    void connectionsText_data()
+    {
+        QTest::addColumn<ServiceSnapshot>("snapshot");
+        QTest::addColumn<QString>("text");
+        ServiceSnapshot nobody;
+        QTest::newRow("nobody listens") << nobody << QStringLiteral("无连接");
+        ServiceSnapshot forwarding;
+        forwarding.socatRuntimeStatus = BrevantCore::SocatRuntimeStatus::trackedSocat(4242);
+        QTest::newRow("not counted") << forwarding << QStringLiteral("未检测");
+        forwarding.connections = 0;
+        QTest::newRow("none") << forwarding << QStringLiteral("无连接");
+        forwarding.connections = 1;
+        QTest::newRow("one") << forwarding << QStringLiteral("1 个连接");
+        forwarding.connections = 1000;
+        QTest::newRow("many") << forwarding << QStringLiteral("1000 个连接");
+    }
+    void connectionsText()
+    {
+        QFETCH(ServiceSnapshot, snapshot);
+        QFETCH(QString, text);
+        QCOMPARE(StatusTexts::connectionsText(snapshot), text);
     }
 
     void fallbackTextNamesTheCachedTargetAndTheLastSuccess()

@@ -1,0 +1,43 @@
+#include "BrevantApp/ConnectionRefresher.h"
+
+#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/ServiceState.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+#include <QEvent>
+
+namespace BrevantApp {
+
+ConnectionRefresher::ConnectionRefresher(ControllerQueue& queue, ServiceState& state, QObject* window)
+    : QObject(window), queue_(queue), state_(state)
+{
+    timer_.setInterval(intervalMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, &ConnectionRefresher::refresh);
+    window->installEventFilter(this);
+}
+
+bool ConnectionRefresher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        timer_.start();
+    } else if (event->type() == QEvent::Hide) {
+        timer_.stop();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ConnectionRefresher::refresh()
+{
+    if (inFlight_) {
+        return;
+    }
+    inFlight_ = true;
+    queue_.run(
+        this, [](BrevantCore::ServiceController& controller) { return controller.refreshRuntimeStatus(); },
+        [this](const BrevantCore::ServiceSnapshot& snapshot) {
+            inFlight_ = false;
+            state_.apply(snapshot);
+        });
+}
+
+} // namespace BrevantApp
