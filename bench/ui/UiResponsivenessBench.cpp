@@ -5,6 +5,7 @@
 #include "bench/support/BenchOptions.h"
 #include "bench/support/PortWaiter.h"
 #include "bench/support/ResultRow.h"
+#include "bench/support/Samples.h"
 #include "bench/ui/GapProbe.h"
 
 #include "BrevantApp/AppComposition.h"
@@ -139,6 +140,22 @@ int main(int argc, char** argv)
     QObject::connect(&model->monitor(), &BrevantApp::HealthMonitor::passFinished,
                      [&checked] { checked = true; });
     spin([&] { return checked; }, 8000);
+    // What the 2 s connections refresh costs the UI thread: one applied snapshot whose count
+    // changed, the redraw of the tile, tray line and tool tip and the paint that follows.
+    // Most refreshes find the same count: nothing shown changes and nothing is redrawn.
+    Samples refreshMs;
+    Samples unchangedMs;
+    for (int i = 0; i < (options.quick ? 40 : 100); ++i) {
+        auto snapshot = model->state().snapshot();
+        snapshot.connections = i % 2 == 0 ? 2 : 0;
+        for (auto* into : {&refreshMs, &unchangedMs}) {
+            QElapsedTimer clock;
+            clock.start();
+            model->state().apply(snapshot);
+            QCoreApplication::processEvents();
+            into->add(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        }
+    }
     model->stopService();
     spin([&] { return model->state().status() == ServiceStatus::stopped; }, 10000);
     idle(300);
@@ -170,6 +187,18 @@ int main(int argc, char** argv)
         }
         row.print();
     }
+    auto refresh =
+        ResultRow::fromSamples(section, "connections refresh: UI time per applied snapshot", "ms", refreshMs);
+    refresh.goal = "<= 1 ms";
+    refresh.met = refresh.median <= 1 ? "yes" : "no";
+    refresh.note = std::to_string(refreshMs.size()) + " snapshots with a changed count, paint included";
+    refresh.print();
+    auto unchanged =
+        ResultRow::fromSamples(section, "connections refresh: UI time, count unchanged", "ms", unchangedMs);
+    unchanged.goal = "<= 1 ms";
+    unchanged.met = unchanged.median <= 1 ? "yes" : "no";
+    unchanged.note = std::to_string(unchangedMs.size()) + " snapshots equal to the one shown";
+    unchanged.print();
     std::fprintf(stderr, "ui: done\n");
     return 0;
 }
