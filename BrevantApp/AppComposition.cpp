@@ -1,6 +1,7 @@
 #include "BrevantApp/AppComposition.h"
 
 #include "BrevantApp/ClosableTargetResolver.h"
+#include "BrevantApp/DBusDesktopNotifier.h"
 #include "BrevantApp/ServiceRuntime.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
@@ -44,6 +45,9 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     parts.logsDirectory = locations.logsDirectory;
     parts.watchSignals = true;
     parts.forwarderExits = std::move(forwarderExits);
+    // The user's session bus; without one (or without a notification service on it) the
+    // notifier stays quiet and everything else runs as before.
+    parts.desktopNotifier = std::make_unique<DBusDesktopNotifier>();
     return std::make_unique<ServiceRuntime>(std::move(parts));
 }
 

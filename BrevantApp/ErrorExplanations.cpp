@@ -27,6 +27,10 @@ QString ErrorExplanations::text(ServiceErrorKind kind)
         return QStringLiteral("socat 无法运行，请检查文件的执行权限或重新安装 socat。");
     case ServiceErrorKind::socatExitedAtOnce:
         return QStringLiteral("socat 启动后立即退出，原因见错误描述。");
+    case ServiceErrorKind::socatNotListening:
+        return QStringLiteral("socat 已启动，但没有在本地端口上开始监听。");
+    case ServiceErrorKind::targetIsListenAddress:
+        return QStringLiteral("动态地址接口给出的目标就是本机监听地址，转发会指向自己，已拒绝。");
     case ServiceErrorKind::invalidListenPort:
         return QStringLiteral("本地监听端口无效，请使用 1024 到 65535 之间的端口。");
     case ServiceErrorKind::configNotWritable:

@@ -49,7 +49,7 @@ DesktopNotification NotificationTexts::targetChanged(const TargetEndpoint& oldTa
     return {NotificationKind::target, QStringLiteral("iSCSI 目标已变更"),
             DisplayTexts::targetText(oldTarget) + QStringLiteral(" → ") +
                 DisplayTexts::targetText(newTarget) +
-                QStringLiteral("\n转发已在新目标上重启，已打开的 iSCSI 会话已断开，需要重新连接。"),
+                QStringLiteral("\n转发已改用新目标，已打开的 iSCSI 会话已断开，需要重新连接。"),
             false};
 }
 

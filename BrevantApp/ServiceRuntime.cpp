@@ -6,6 +6,7 @@
 #include "BrevantApp/HealthMonitor.h"
 #include "BrevantApp/LogPreview.h"
 #include "BrevantApp/ServiceActions.h"
+#include "BrevantApp/ServiceNotifier.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/UnixSignalWatcher.h"
 #include "BrevantCore/Process/PidfdExitWatcher.h"
@@ -38,6 +39,15 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
             std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
         connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, actions_.get(),
                 &ServiceActions::quit);
+    }
+    if (parts.desktopNotifier) {
+        desktopNotifier_ = std::move(parts.desktopNotifier);
+        serviceNotifier_ = std::make_unique<ServiceNotifier>(*desktopNotifier_);
+        connect(state_.get(), &ServiceState::snapshotTaken, this,
+                [this](const ServiceSnapshot& snapshot, bool byUser) {
+                    serviceNotifier_->observe(snapshot, byUser ? NotificationPolicy::Origin::action
+                                                               : NotificationPolicy::Origin::check);
+                });
     }
     logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
     if (parts.forwarderExits) {

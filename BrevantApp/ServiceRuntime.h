@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrevantApp/DesktopNotifying.h"
 #include "BrevantApp/HealthMonitorScheduler.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ class ServiceController;
 namespace BrevantApp {
 
 class ClosableTargetResolver;
+class ServiceNotifier;
 class ControllerQueue;
 class ForwarderWatchdog;
 class HealthMonitor;
@@ -50,6 +52,8 @@ public:
         // The exit watch the controller's forwarder manager was built with; its reports bring
         // a forwarder that ended on its own back at once. Null: only health checks do.
         std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits;
+        // Where failures, recoveries and target moves are told on the desktop; null: nowhere.
+        std::unique_ptr<DesktopNotifying> desktopNotifier;
     };
 
     explicit ServiceRuntime(Parts parts, QObject* parent = nullptr);
@@ -80,6 +84,8 @@ private:
     std::unique_ptr<UnixSignalWatcher> signalWatcher_;
     std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits_;
     std::unique_ptr<ForwarderWatchdog> watchdog_;
+    std::unique_ptr<DesktopNotifying> desktopNotifier_;
+    std::unique_ptr<ServiceNotifier> serviceNotifier_;
     QUrl logsDirectoryURL_;
 };
 

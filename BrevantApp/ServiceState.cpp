@@ -1,5 +1,7 @@
 #include "BrevantApp/ServiceState.h"
 
+#include "BrevantApp/AppLocations.h"
+#include "BrevantApp/ForwarderExecutable.h"
 #include "BrevantApp/StatusTexts.h"
 
 #include <tuple>
@@ -23,26 +25,36 @@ struct ServiceState::Shown {
     QString lastError;
     QString processIdentifier;
     QString runtime;
+    QString forwarderExecutable;
 
     bool operator==(const Shown& other) const
     {
-        return std::tie(status, snapshot, lastCheck, lastError, processIdentifier, runtime) ==
-               std::tie(other.status, other.snapshot, other.lastCheck, other.lastError,
-                        other.processIdentifier, other.runtime);
+        return std::tie(status, snapshot, lastCheck, lastError, processIdentifier, runtime,
+                        forwarderExecutable) == std::tie(other.status, other.snapshot, other.lastCheck,
+                                                         other.lastError, other.processIdentifier,
+                                                         other.runtime, other.forwarderExecutable);
     }
 };
 
 ServiceState::ServiceState(std::filesystem::path socatExecutable, QObject* parent)
     : QObject(parent), lastCheckText_(QStringLiteral("尚未检查")), lastErrorText_(noneText),
       processIdentifierText_(noneText), socatRuntimeText_(QStringLiteral("未检测")),
-      socatExecutableText_(QString::fromStdString(socatExecutable.string()))
+      socatExecutableText_(QString::fromStdString(socatExecutable.string())),
+      socatExecutable_(std::move(socatExecutable)),
+      bundledSocat_(AppLocations::SocatCandidates::standard().bundled),
+      forwarderExecutableText_(ForwarderExecutable::check(socatExecutable_, bundledSocat_).text())
 {
 }
 
 ServiceState::Shown ServiceState::shown() const
 {
-    return Shown{status(),         snapshot_, lastCheckText_, lastErrorText_, processIdentifierText_,
-                 socatRuntimeText_};
+    return Shown{status(),
+                 snapshot_,
+                 lastCheckText_,
+                 lastErrorText_,
+                 processIdentifierText_,
+                 socatRuntimeText_,
+                 forwarderExecutableText_};
 }
 
 void ServiceState::take(const ServiceSnapshot& snapshot)
@@ -52,19 +64,21 @@ void ServiceState::take(const ServiceSnapshot& snapshot)
     processIdentifierText_ =
         snapshot.processIdentifier ? QString::number(*snapshot.processIdentifier) : noneText;
     socatRuntimeText_ = StatusTexts::runtimeText(snapshot.socatRuntimeStatus);
+    forwarderExecutableText_ = ForwarderExecutable::check(socatExecutable_, bundledSocat_).text();
     // A snapshot without a check time keeps the last one shown ("尚未检查" before the first).
     if (snapshot.lastCheckAt) {
         lastCheckText_ = StatusTexts::checkTimeText(*snapshot.lastCheckAt);
     }
 }
 
-void ServiceState::apply(const ServiceSnapshot& snapshot)
+void ServiceState::apply(const ServiceSnapshot& snapshot, bool byUser)
 {
     const Shown before = shown();
     take(snapshot);
     if (!(shown() == before)) {
         emit changed();
     }
+    emit snapshotTaken(snapshot, byUser);
 }
 
 std::uint64_t ServiceState::beginOperation(ServiceStatus interim)
@@ -88,16 +102,14 @@ void ServiceState::endOperation(std::uint64_t operation, const ServiceSnapshot* 
     if (!(shown() == before)) {
         emit changed();
     }
+    if (result) {
+        emit snapshotTaken(*result, true);
+    }
 }
 
 ServiceStatus ServiceState::status() const
 {
     return operations_.empty() ? snapshot_.status : operations_.rbegin()->second;
-}
-
-QString ServiceState::forwarderExecutableText() const
-{
-    return socatExecutableText_.isEmpty() ? QStringLiteral("未检测") : QStringLiteral("已内置");
 }
 
 } // namespace BrevantApp

@@ -28,7 +28,8 @@ public:
     explicit ServiceState(std::filesystem::path socatExecutable, QObject* parent = nullptr);
 
     // Takes over a snapshot; its status shows unless a user operation is still in flight.
-    void apply(const BrevantCore::ServiceSnapshot& snapshot);
+    // byUser: the snapshot answers something the user did (a save), rather than a check.
+    void apply(const BrevantCore::ServiceSnapshot& snapshot, bool byUser = false);
 
     // A user operation has been asked for: status() reads interim until endOperation(),
     // the newest operation winning. Returns the operation's number.
@@ -56,11 +57,15 @@ public:
     // Who listens on the local port; "未检测" before the first snapshot.
     QString socatRuntimeText() const { return socatRuntimeText_; }
     QString socatExecutableText() const { return socatExecutableText_; }
-    // "已内置" while a forwarder executable is known, else "未检测".
-    QString forwarderExecutableText() const;
+    // Which socat runs, looked at afresh with every snapshot (so at start-up and after every
+    // start): "已内置", "系统 socat：/usr/bin/socat", or "未找到 socat，请安装 socat 软件包".
+    QString forwarderExecutableText() const { return forwarderExecutableText_; }
 
 signals:
     void changed();
+    // Every snapshot taken over, as it came: from a check (start-up, the health monitor) or
+    // in answer to something the user did. For those who follow events, not just the state.
+    void snapshotTaken(const BrevantCore::ServiceSnapshot& snapshot, bool byUser);
 
 private:
     struct Shown;
@@ -73,6 +78,9 @@ private:
     QString processIdentifierText_;
     QString socatRuntimeText_;
     QString socatExecutableText_;
+    std::filesystem::path socatExecutable_;
+    std::filesystem::path bundledSocat_;
+    QString forwarderExecutableText_;
     std::map<std::uint64_t, BrevantCore::ServiceStatus> operations_;
     std::uint64_t lastOperation_ = 0;
 };

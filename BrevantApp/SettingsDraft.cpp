@@ -88,6 +88,11 @@ bool SettingsDraft::autoStart() const
     return autoStart_.value_or(saved().autoStart);
 }
 
+bool SettingsDraft::desktopNotifications() const
+{
+    return desktopNotifications_.value_or(saved().desktopNotifications);
+}
+
 template <class T> void SettingsDraft::edit(std::optional<T>& field, const T& value)
 {
     if (field == value) {
@@ -132,6 +137,11 @@ void SettingsDraft::setAutoStart(bool enabled)
     edit(autoStart_, enabled);
 }
 
+void SettingsDraft::setDesktopNotifications(bool enabled)
+{
+    edit(desktopNotifications_, enabled);
+}
+
 void SettingsDraft::resetToDefaults()
 {
     const ForwarderConfig& defaults = ForwarderConfig::defaults();
@@ -141,6 +151,7 @@ void SettingsDraft::resetToDefaults()
     checkIntervalSeconds_ = defaults.checkIntervalSeconds;
     failureThreshold_ = defaults.failureThreshold;
     logRetentionDays_ = defaults.logRetentionDays;
+    desktopNotifications_ = defaults.desktopNotifications;
     emit changed();
 }
 
@@ -153,6 +164,7 @@ void SettingsDraft::discard()
     failureThreshold_.reset();
     logRetentionDays_.reset();
     autoStart_.reset();
+    desktopNotifications_.reset();
     emit changed();
 }
 
@@ -175,6 +187,7 @@ ForwarderConfig SettingsDraft::workingConfig() const
     result.failureThreshold = failureThreshold();
     result.autoStart = autoStart();
     result.logRetentionDays = logRetentionDays();
+    result.desktopNotifications = desktopNotifications();
     return result;
 }
 

@@ -40,6 +40,7 @@ public:
     std::int64_t failureThreshold() const;
     std::int64_t logRetentionDays() const;
     bool autoStart() const;
+    bool desktopNotifications() const;
 
     void setListenHost(const QString& text);
     void setListenPortText(const QString& text);
@@ -49,6 +50,7 @@ public:
     void setLogRetentionDays(std::int64_t days);
     // Only the start-at-login switch sets this.
     void setAutoStart(bool enabled);
+    void setDesktopNotifications(bool enabled);
 
     // Every field the page edits back to its default, start at login excepted (that one
     // follows the switch alone).
@@ -57,7 +59,7 @@ public:
     void discard();
 
     // The configuration the window shows as the current one: the saved one with the edits
-    // that apply as typed (listen host, the numbers, start at login); the listen port and
+    // that apply as typed (listen host, the numbers, start at login, notifications); the listen port and
     // discovery URL texts count once saved.
     BrevantCore::ForwarderConfig workingConfig() const;
     // The first draft text that is wrong, if any.
@@ -89,6 +91,7 @@ private:
     std::optional<std::int64_t> failureThreshold_;
     std::optional<std::int64_t> logRetentionDays_;
     std::optional<bool> autoStart_;
+    std::optional<bool> desktopNotifications_;
 };
 
 } // namespace BrevantApp

@@ -78,7 +78,7 @@ void SettingsEditor::send(const ForwarderConfig& config, std::function<void(cons
     queue_.run(
         this, [config](ServiceController& controller) { return controller.saveConfig(config); },
         [this, wasRunning, then = std::move(then)](const ServiceSnapshot& snapshot) {
-            state_.apply(snapshot);
+            state_.apply(snapshot, true);
             // Saved or refused, the fields show the saved configuration again.
             draft_.discard();
             showSaveResult(snapshot, wasRunning);

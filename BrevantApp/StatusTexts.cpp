@@ -84,6 +84,14 @@ QString StatusTexts::connectionsText(const BrevantCore::ServiceSnapshot& snapsho
     return QString::number(*snapshot.connections) + QStringLiteral(" 个连接");
 }
 
+QString StatusTexts::lastErrorDisplayText(const BrevantCore::ServiceSnapshot& snapshot)
+{
+    if (!snapshot.lastError) {
+        return QStringLiteral("无");
+    }
+    return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
+}
+
 QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                  const BrevantCore::ServiceSnapshot& snapshot)
 {

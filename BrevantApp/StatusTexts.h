@@ -31,6 +31,10 @@ public:
     // The forwarder's open connections: "2 个连接", "无连接" (also while no forwarder listens),
     // "未检测" while one listens whose connections could not be counted.
     static QString connectionsText(const BrevantCore::ServiceSnapshot& snapshot);
+    // 最近错误 on the status page: the Chinese explanation when the error's kind is known
+    // (the exact description then shows in a row of its own), the description when not,
+    // "无" without an error.
+    static QString lastErrorDisplayText(const BrevantCore::ServiceSnapshot& snapshot);
     // The tray icon's tool tip: "Quorel：运行中", the route "127.0.0.1:18082 -> 10.0.0.5:3260",
     // while a forwarder's connections are counted "活动连接：2 个连接", and on failure or
     // while the cached target is in use the cause in one short line.

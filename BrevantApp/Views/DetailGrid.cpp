@@ -53,11 +53,23 @@ void DetailGrid::alignBaselines(QLabel* title, LineLimitedLabel* value)
     value->setContentsMargins(0, qMax(0, titleAscent - valueAscent), 0, 0);
 }
 
+void DetailGrid::setRowHidden(const QString& label, bool hidden)
+{
+    for (qsizetype row = 0; row < cells_.size(); ++row) {
+        if (cells_.at(row).first == label) {
+            titles_.at(row)->setHidden(hidden);
+            cells_.at(row).second->setHidden(hidden);
+        }
+    }
+}
+
 DetailGrid::Rows DetailGrid::rows() const
 {
     Rows result;
     for (const auto& [label, cell] : cells_) {
-        result.append({label, cell->text()});
+        if (!cell->isHidden()) {
+            result.append({label, cell->text()});
+        }
     }
     return result;
 }

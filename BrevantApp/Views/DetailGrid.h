@@ -25,6 +25,9 @@ public:
 
     // Updates the values of the rows with these labels and adds rows for new labels.
     void setRows(const Rows& rows);
+    // Hides or shows a row by its label; a hidden row keeps its place for later.
+    void setRowHidden(const QString& label, bool hidden);
+    // The rows shown, in order.
     Rows rows() const;
     const LineLimitedLabel* valueLabel(const QString& label) const;
 

@@ -7,6 +7,7 @@
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -90,19 +91,13 @@ void MenuBarView::redrawTexts()
     runtimeItem_->setText(QStringLiteral("转发进程：") +
                           DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
     connectionsItem_->setText(QStringLiteral("活动连接：") + StatusTexts::connectionsText(state.snapshot()));
-    // The connections line only while a forwarder's connections are counted.
-    const auto& snapshot = state.snapshot();
-    tray_->setToolTip(QStringLiteral("Quorel - ") + menuTitle +
-                      (snapshot.connections
-                           ? QStringLiteral("\n活动连接：") + StatusTexts::connectionsText(snapshot)
-                           : QString()));
+    tray_->setToolTip(StatusTexts::trayToolTip(state.status(), state.snapshot()));
 }
 
 void MenuBarView::redrawStatus()
 {
     const BrevantCore::ServiceStatus status = viewModel_.state().status();
-    tray_->setIcon(SymbolIcon::drawnIcon(StatusPresentation::menuBarSymbol(status),
-                                         StatusPresentation::statusTint(status)));
+    tray_->setIcon(TrayIconImage::icon(status));
     redrawTexts();
 }
 

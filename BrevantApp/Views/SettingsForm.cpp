@@ -66,8 +66,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
       logRetention_(new IntegerField(
           [&draft = viewModel.draft()] { return draft.logRetentionDays(); },
           [&draft = viewModel.draft()](std::int64_t value) { draft.setLogRetentionDays(value); }, this)),
-      autoStart_(new ToggleSwitch(this)), autoStartStatus_(new QLabel(this)),
-      checkIntervalNote_(new QLabel(this))
+      autoStart_(new ToggleSwitch(this)), desktopNotifications_(new ToggleSwitch(this)),
+      autoStartStatus_(new QLabel(this)), checkIntervalNote_(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingsForm"));
     setFill(ViewStyle::regularMaterial(palette()));
@@ -80,6 +80,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     failureThreshold_->setObjectName(QStringLiteral("failureThresholdField"));
     logRetention_->setObjectName(QStringLiteral("logRetentionField"));
     autoStart_->setObjectName(QStringLiteral("autoStartSwitch"));
+    desktopNotifications_->setObjectName(QStringLiteral("desktopNotificationsSwitch"));
     autoStartStatus_->setObjectName(QStringLiteral("autoStartStatus"));
     checkIntervalNote_->setObjectName(QStringLiteral("checkIntervalNote"));
 
@@ -99,8 +100,9 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->addRow(QStringLiteral("开机启动"), autoStart_);
     // Down the form; the number fields moved into their unit rows after the switch was made.
     QWidget* previous = listenHost_;
-    for (QWidget* next : std::initializer_list<QWidget*>{listenPort_, discoveryURL_, checkInterval_,
-                                                         failureThreshold_, logRetention_, autoStart_}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{listenPort_, discoveryURL_, checkInterval_, failureThreshold_,
+                                         logRetention_, autoStart_, desktopNotifications_}) {
         QWidget::setTabOrder(previous, next);
         previous = next;
     }
@@ -112,7 +114,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
                                                   {checkInterval_, QStringLiteral("检查间隔（秒）")},
                                                   {failureThreshold_, QStringLiteral("失败阈值（次）")},
                                                   {logRetention_, QStringLiteral("日志保留天数（天）")},
-                                                  {autoStart_, QStringLiteral("开机启动")}};
+                                                  {autoStart_, QStringLiteral("开机启动")},
+                                                  {desktopNotifications_, QStringLiteral("桌面通知")}};
     for (const auto& [field, name] : names) {
         field->setAccessibleName(name);
     }
@@ -120,6 +123,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     autoStartStatus_->setWordWrap(true);
     ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));
     form->addRow(autoStartStatus_);
+    // Saved with the other settings, unlike start at login, which changes the entry at once.
+    form->addRow(QStringLiteral("桌面通知"), desktopNotifications_);
 
     SettingsDraft& draft = viewModel_.draft();
     SettingsEditor& settings = viewModel_.settings();
@@ -132,6 +137,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
         // The entry's real state, also when it could not be changed.
         redrawAutoStart();
     });
+    connect(desktopNotifications_, &ToggleSwitch::clicked, &draft, &SettingsDraft::setDesktopNotifications);
     connect(&draft, &SettingsDraft::changed, this, &SettingsForm::redrawDraft);
     connect(&viewModel_.autoStart(), &AutoStartEntry::changed, this, &SettingsForm::redrawAutoStart);
     redrawDraft();
@@ -147,6 +153,7 @@ void SettingsForm::redrawDraft()
     checkInterval_->refresh();
     failureThreshold_->refresh();
     logRetention_->refresh();
+    desktopNotifications_->setChecked(draft.desktopNotifications());
     // The health monitor paces a shorter interval at its minimum; say so beside the value.
     const std::int64_t minimum = HealthMonitor::minimumIntervalSeconds;
     checkIntervalNote_->setText(

@@ -27,6 +27,7 @@ public:
     IntegerField* failureThresholdField() const { return failureThreshold_; }
     IntegerField* logRetentionField() const { return logRetention_; }
     ToggleSwitch* autoStartSwitch() const { return autoStart_; }
+    ToggleSwitch* desktopNotificationsSwitch() const { return desktopNotifications_; }
 
 private:
     void redrawDraft();
@@ -40,6 +41,7 @@ private:
     IntegerField* failureThreshold_;
     IntegerField* logRetention_;
     ToggleSwitch* autoStart_;
+    ToggleSwitch* desktopNotifications_;
     QLabel* autoStartStatus_;
     // What the service makes of a check interval below its minimum.
     QLabel* checkIntervalNote_;

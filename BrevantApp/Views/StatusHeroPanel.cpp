@@ -20,7 +20,7 @@ namespace BrevantApp {
 StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetText, QWidget* parent)
     : RoundedPanel(parent), viewModel_(viewModel), targetText_(targetText),
       badge_(new StatusBadge(96, 44, 2, this)), title_(new QLabel(this)), subtitle_(new QLabel(this)),
-      route_(new QLabel(this))
+      route_(new QLabel(this)), fallback_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusHero"));
     outer_ = new QVBoxLayout(this);
@@ -46,6 +46,13 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     texts->addWidget(route_);
+    fallback_->setObjectName(QStringLiteral("heroFallback"));
+    fallback_->setFont(ViewStyle::callout());
+    fallback_->setWordWrap(true);
+    fallback_->setTextFormat(Qt::PlainText);
+    ViewStyle::setForeground(fallback_, ViewStyle::orange());
+    fallback_->hide();
+    texts->addWidget(fallback_);
     row->addLayout(texts, 1);
     row->addStretch(0);
 
@@ -125,6 +132,12 @@ void StatusHeroPanel::setTargetText(const QString& targetText)
 {
     targetText_ = targetText;
     redraw();
+}
+
+void StatusHeroPanel::setFallbackText(const QString& text)
+{
+    fallback_->setText(text);
+    fallback_->setVisible(!text.isEmpty());
 }
 
 void StatusHeroPanel::redraw()

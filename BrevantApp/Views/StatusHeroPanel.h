@@ -23,6 +23,9 @@ public:
 
     // The status page hands in the target text whenever the resolved target changes.
     void setTargetText(const QString& targetText);
+    // While the cached target is in use after a failed lookup, the line that says so; empty
+    // hides it.
+    void setFallbackText(const QString& text);
     // Whether the four controls stand beside the texts (else in a row below them).
     bool buttonsBeside() const;
 
@@ -39,6 +42,7 @@ private:
     QLabel* title_;
     QLabel* subtitle_;
     QLabel* route_;
+    QLabel* fallback_;
     QVBoxLayout* outer_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QWidget* buttonBox_ = nullptr;

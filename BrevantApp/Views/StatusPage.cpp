@@ -2,6 +2,7 @@
 
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/PageHeader.h"
@@ -56,7 +57,12 @@ void StatusPage::redrawDetails()
     const QString discovery = QString::fromStdString(state.savedConfig().discoveryURL.redactedString());
     details_->setRows({{QStringLiteral("动态地址接口"), discovery},
                        {QStringLiteral("内置转发组件"), state.forwarderExecutableText()},
-                       {QStringLiteral("最近错误"), state.lastErrorText()}});
+                       {QStringLiteral("最近错误"), StatusTexts::lastErrorDisplayText(state.snapshot())},
+                       {QStringLiteral("错误详情"), state.lastErrorText()}});
+    // The exact description beside its explanation; an error without one shows it above.
+    details_->setRowHidden(QStringLiteral("错误详情"),
+                           !state.snapshot().lastError || !state.snapshot().lastErrorKind);
+    hero_->setFallbackText(StatusTexts::fallbackText(state.snapshot(), std::chrono::system_clock::now()));
 }
 
 } // namespace BrevantApp

@@ -84,6 +84,10 @@ std::optional<ServiceErrorKind> classifyFailure(const std::exception_ptr& failur
             return ServiceErrorKind::portOccupied;
         case SocatManagerError::Case::processExitedAtStart:
             return ServiceErrorKind::socatExitedAtOnce;
+        case SocatManagerError::Case::processNotListening:
+            return ServiceErrorKind::socatNotListening;
+        case SocatManagerError::Case::targetIsListenEndpoint:
+            return ServiceErrorKind::targetIsListenAddress;
         default:
             break;
         }
@@ -122,6 +126,10 @@ std::string serviceErrorKindName(ServiceErrorKind kind)
         return "socatNotRunnable";
     case ServiceErrorKind::socatExitedAtOnce:
         return "socatExitedAtOnce";
+    case ServiceErrorKind::socatNotListening:
+        return "socatNotListening";
+    case ServiceErrorKind::targetIsListenAddress:
+        return "targetIsListenAddress";
     case ServiceErrorKind::invalidListenPort:
         return "invalidListenPort";
     case ServiceErrorKind::configNotWritable:

@@ -20,6 +20,8 @@ enum class ServiceErrorKind {
     socatMissing,
     socatNotRunnable,
     socatExitedAtOnce,
+    socatNotListening,
+    targetIsListenAddress,
     invalidListenPort,
     configNotWritable
 };

@@ -3,6 +3,8 @@
 #include "BrevantApp/Views/AppIconView.h"
 #include "BrevantApp/Views/AppRuntimeIcon.h"
 #include "BrevantApp/Views/ForwarderGlyph.h"
+#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QIcon>
 
@@ -87,6 +89,47 @@ private slots:
         QCOMPARE(at(0.5, 0.2).alpha(), 255);
         // Outside the rounded corner only the faint shadow is left.
         QVERIFY(image.pixelColor(0, 0).alpha() < 60);
+    }
+
+    // The tray icon is Quorel's own icon with the status on a badge, handed over as pixels:
+    // an icon name would reach a StatusNotifierItem host as a name no theme has.
+    void trayIconIsTheAppIconWithTheStatusBadge()
+    {
+        using BrevantCore::ServiceStatus;
+        QList<QImage> images;
+        for (const auto status : {ServiceStatus::stopped, ServiceStatus::starting, ServiceStatus::running,
+                                  ServiceStatus::stopping, ServiceStatus::failed, ServiceStatus::checking}) {
+            const QIcon icon = BrevantApp::TrayIconImage::icon(status);
+            QVERIFY(icon.name().isEmpty());
+            for (const int pixels : {16, 22, 24, 32, 48, 64}) {
+                QVERIFY2(icon.availableSizes().contains(QSize(pixels, pixels)),
+                         qPrintable(QString::number(pixels)));
+            }
+            const QImage image = BrevantApp::TrayIconImage::render(status, 64);
+            // The application's blue where the badge leaves it be, whatever the status.
+            const QColor identity = image.pixelColor(14, 14);
+            QVERIFY2(identity.blue() > identity.red() + 30 && identity.alpha() == 255,
+                     qPrintable(identity.name()));
+            // The badge: white round the symbol, at the lower right corner.
+            const int badge = qRound(64 * BrevantApp::TrayIconImage::badgeRatio);
+            const QColor rim = image.pixelColor(64 - badge / 2, 61);
+            QVERIFY2(rim.lightness() > 200, qPrintable(rim.name()));
+            // The status symbol in the status's tint on it.
+            const QColor tint = BrevantApp::StatusPresentation::statusTint(status);
+            int tinted = 0;
+            for (int y = 64 - badge; y < 64; ++y) {
+                for (int x = 64 - badge; x < 64; ++x) {
+                    tinted += near(image.pixelColor(x, y), tint, 12) ? 1 : 0;
+                }
+            }
+            QVERIFY2(tinted > badge * badge / 25, qPrintable(tint.name()));
+            images.append(image);
+        }
+        // Stopped and stopping share their symbol; each other status looks its own.
+        QCOMPARE(images[0], images[3]);
+        QVERIFY(images[0] != images[2]);
+        QVERIFY(images[2] != images[4]);
+        QVERIFY(images[4] != images[1]);
     }
 
     void installsOnceAndKeepsAnExistingIcon()

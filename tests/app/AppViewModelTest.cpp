@@ -69,8 +69,9 @@ private slots:
         QCOMPARE(model.autoStart().statusText(), QStringLiteral("已关闭，登录 Linux 后不会自动启动。"));
         QCOMPARE(model.logs().text(), QString());
         QCOMPARE(model.state().socatExecutableText(), QString::fromStdString(harness.socatPath().string()));
-        // A path is known even though no file is there.
-        QCOMPARE(model.state().forwarderExecutableText(), QStringLiteral("已内置"));
+        // A path alone is not a socat: no file is there, and the page says so.
+        QCOMPARE(model.state().forwarderExecutableText(),
+                 QStringLiteral("未找到 socat，请安装 socat 软件包"));
         QCOMPARE(model.logsDirectoryURL().toLocalFile(),
                  QString::fromStdString(harness.logFile().parent_path().string()));
         harness.settle();

@@ -44,6 +44,12 @@ private slots:
             "socat 无法运行，请检查文件的执行权限或重新安装 socat。");
         row("socat exited", ServiceErrorKind::socatExitedAtOnce, "socat exited at once",
             "socat 启动后立即退出，原因见错误描述。");
+        row("socat not listening", ServiceErrorKind::socatNotListening,
+            "processNotListening(host: \"127.0.0.1\", port: 18082)",
+            "socat 已启动，但没有在本地端口上开始监听。");
+        row("target is the listen address", ServiceErrorKind::targetIsListenAddress,
+            "targetIsListenEndpoint(host: \"127.0.0.1\", port: 18082)",
+            "动态地址接口给出的目标就是本机监听地址，转发会指向自己，已拒绝。");
         row("listen port", ServiceErrorKind::invalidListenPort, "invalidListenPort(80)",
             "本地监听端口无效，请使用 1024 到 65535 之间的端口。");
         row("config not writable", ServiceErrorKind::configNotWritable,

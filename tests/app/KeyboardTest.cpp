@@ -147,6 +147,7 @@ private slots:
                                                  "failureThresholdField",
                                                  "logRetentionField",
                                                  "autoStartSwitch",
+                                                 "desktopNotificationsSwitch",
                                                  "恢复默认",
                                                  "保存设置",
                                                  "退出程序"};

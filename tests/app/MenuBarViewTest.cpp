@@ -5,6 +5,7 @@
 #include "BrevantApp/Views/MenuBarView.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -125,18 +126,24 @@ private slots:
         QTest::addColumn<ServiceStatus>("status");
         QTest::addColumn<QString>("statusText");
         QTest::addColumn<QString>("runtimeText");
+        QTest::addColumn<QString>("toolTip");
         QTest::newRow("stopped") << ServiceStatus::stopped << "状态：已停止"
-                                 << "转发进程：未监听";
+                                 << "转发进程：未监听"
+                                 << "Quorel：已停止\n127.0.0.1:18082 -> 尚未解析";
         QTest::newRow("running") << ServiceStatus::running << "状态：运行中"
-                                 << "转发进程：App 启动的转发进程 [PID=4000]";
+                                 << "转发进程：App 启动的转发进程 [PID=4000]"
+                                 << "Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260";
+        // The harness's launch failure is of no kind the window explains: its own words.
         QTest::newRow("failed") << ServiceStatus::failed << "状态：异常"
-                                << "转发进程：未监听";
+                                << "转发进程：未监听"
+                                << "Quorel：异常\n127.0.0.1:18082 -> 10.0.0.5:3260\n原因：spawn refused";
     }
     void followsTheServiceStatus()
     {
         QFETCH(ServiceStatus, status);
         QFETCH(QString, statusText);
         QFETCH(QString, runtimeText);
+        QFETCH(QString, toolTip);
         MenuHarness harness;
         QMenu& menu = harness.view->menu();
         QAction* const statusItem = menu.actions().at(1);
@@ -147,10 +154,11 @@ private slots:
         QCOMPARE(menu.actions().at(1), statusItem);
         QCOMPARE(statusItem->text(), statusText);
         QCOMPARE(menu.actions().at(3)->text(), runtimeText);
-        QCOMPARE(harness.view->trayIcon().toolTip(), "Quorel - " + StatusPresentation::menuTitle(status));
-        const QIcon expected = BrevantApp::SymbolIcon::drawnIcon(StatusPresentation::menuBarSymbol(status),
-                                                                 StatusPresentation::statusTint(status));
-        QCOMPARE(iconImage(harness.view->trayIcon().icon()), iconImage(expected));
+        QCOMPARE(harness.view->trayIcon().toolTip(), toolTip);
+        // Quorel's own icon with the status badge, as pixels (no theme icon name).
+        QVERIFY(harness.view->trayIcon().icon().name().isEmpty());
+        QCOMPARE(iconImage(harness.view->trayIcon().icon()),
+                 iconImage(BrevantApp::TrayIconImage::icon(status)));
     }
 
     // The connections line sits under the forwarder line and, while counted, in the tool tip.
@@ -160,13 +168,15 @@ private slots:
         harness.models.probe->connectionsAnswer = 2;
         harness.bringInto(ServiceStatus::running);
         QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：2 个连接"));
-        QCOMPARE(harness.view->trayIcon().toolTip(), QStringLiteral("Quorel - 运行中\n活动连接：2 个连接"));
+        QCOMPARE(harness.view->trayIcon().toolTip(),
+                 QStringLiteral("Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260\n活动连接：2 个连接"));
 
         harness.models.probe->connectionsAnswer = 0;
         harness.trigger(QStringLiteral("立即检查"));
         harness.models.settle();
         QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：无连接"));
-        QCOMPARE(harness.view->trayIcon().toolTip(), QStringLiteral("Quorel - 运行中\n活动连接：无连接"));
+        QCOMPARE(harness.view->trayIcon().toolTip(),
+                 QStringLiteral("Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260\n活动连接：无连接"));
     }
 
     void listenAddressFollowsTheSavedConfig()

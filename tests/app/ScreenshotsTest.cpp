@@ -2,11 +2,17 @@
 #include "ViewHarness.h"
 
 #include "BrevantApp/Views/AppIconView.h"
+#include "BrevantApp/Views/DetailGrid.h"
+#include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantCore/Networking/HttpClientError.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
 #include <QPixmap>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 using BrevantApp::AppSection;
 using BrevantAppTest::ViewHarness;
@@ -78,6 +84,19 @@ class ScreenshotsTest : public QObject {
     Q_OBJECT
 
 private:
+    static void writeExecutable(const std::filesystem::path& path)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+
+    static void save(const QPixmap& picture, const QString& name)
+    {
+        const QString file = folder() + QLatin1Char('/') + name + scaleSuffix() + QStringLiteral(".png");
+        QVERIFY2(picture.save(file), qPrintable(file));
+    }
+
     static QString folder()
     {
         // Test programs live in build/bin; the pictures go next to it.
@@ -156,6 +175,52 @@ private slots:
             folder() + QStringLiteral("/status-starting") + scaleSuffix() + QStringLiteral(".png");
         QVERIFY2(picture.save(file), qPrintable(file));
         harness.models.resolver->release();
+    }
+
+    // Forwarding on the cached target after a failed lookup: the hero says so, with the
+    // time of the last successful lookup.
+    void statusPageOnTheCachedTarget()
+    {
+        ViewHarness harness;
+        // A socat where the page looks for one, so that the page shows a working setup.
+        writeExecutable(harness.models.socatPath());
+        harness.bringInto(ServiceStatus::running);
+        harness.models.resolver->failWith(BrevantCore::HttpClientError(
+            "Failed to connect to discovery.example.com port 443 after 3 ms: Couldn't connect to server",
+            CURLE_COULDNT_CONNECT));
+        harness.model().checkNow();
+        harness.models.settle();
+        QTest::qWait(50);
+        const auto* line = harness.find("heroFallback");
+        QVERIFY(line && line->isVisible());
+        QVERIFY2(line->text().startsWith(
+                     QStringLiteral("动态地址接口不可用，正在使用缓存目标 10.0.0.5:3260（上次成功获取：")),
+                 qPrintable(line->text()));
+        save(harness.view().grab(), QStringLiteral("status-cached-target"));
+
+        // The next successful lookup clears it.
+        harness.models.resolver->answer("10.0.0.5", 3260);
+        harness.model().checkNow();
+        harness.models.settle();
+        QVERIFY(!line->isVisible());
+    }
+
+    // A failed start in Chinese words above socat's missing file, as 最近错误 shows it.
+    void statusPageWithAnExplainedFailure()
+    {
+        ViewHarness harness;
+        harness.models.launcher->failure = std::make_exception_ptr(
+            std::system_error(ENOENT, std::generic_category(), "cannot launch /usr/bin/socat"));
+        harness.model().startService();
+        harness.models.settle();
+        QTest::qWait(50);
+        const auto* details = harness.find<BrevantApp::DetailGrid>("detailGrid");
+        QCOMPARE(details->rows().mid(2),
+                 (BrevantApp::DetailGrid::Rows{
+                     {QStringLiteral("最近错误"), QStringLiteral("未找到 socat，请安装 socat 软件包。")},
+                     {QStringLiteral("错误详情"),
+                      QStringLiteral("cannot launch /usr/bin/socat: No such file or directory")}}));
+        save(harness.view().grab(), QStringLiteral("status-failed-explained"));
     }
 
     void icon()

@@ -291,6 +291,33 @@ private slots:
         QCOMPARE(feedback->color(), BrevantApp::ViewStyle::red());
     }
 
+    // 桌面通知 is a setting like the others: an edit until saved, then in the config file,
+    // where the notifier reads it from the next snapshot on.
+    void desktopNotificationsSwitchIsSavedWithTheSettings()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        BrevantApp::ToggleSwitch* toggle = form(harness)->desktopNotificationsSwitch();
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("桌面通知"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
+        QVERIFY(harness.models.readConfig().desktopNotifications);
+
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        harness.models.settle();
+        QVERIFY(!harness.models.readConfig().desktopNotifications);
+        QVERIFY(!harness.model().state().savedConfig().desktopNotifications);
+        // A health check does not flip it back.
+        harness.models.scheduler->fire();
+        harness.models.settle();
+        QVERIFY(!toggle->isChecked());
+
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("恢复默认"))->click();
+        QVERIFY(toggle->isChecked());
+    }
+
     void feedbackFollowsSaveAndReset()
     {
         ViewHarness harness;

@@ -4,6 +4,7 @@ its own, against a discovery endpoint and iSCSI-like TCP targets on loopback."""
 import http.server
 import json
 import os
+import re
 import signal
 import socket
 import socketserver
@@ -251,6 +252,9 @@ def exchange_when_ready(port, payload=b"ping\n", timeout=15.0, expect=None):
 class QuorelProcess:
     def __init__(self, binary, home, extra_env=None, args=(), preexec_fn=None):
         env = home.env()
+        # No session bus unless the test brings its own: a test run never puts notifications
+        # on the desktop of whoever runs it.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + str(home.root / "no-session-bus")
         env.update(extra_env or {})
         self.home = home
         self._output = tempfile.TemporaryFile()
@@ -294,3 +298,66 @@ def kill_socat_on(port):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+class PrivateSessionBus:
+    """A D-Bus session bus of the test's own (a dbus-daemon on a socket in a temporary
+    folder, with no activatable services) and a dbus-monitor on it that records every call
+    to the desktop notification service, whether or not a service answers."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="quorel-bus-")
+        folder = Path(self._dir.name)
+        config = folder / "bus.conf"
+        config.write_text(
+            '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+            ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+            "<busconfig><type>session</type>"
+            f"<listen>unix:dir={folder}</listen><auth>EXTERNAL</auth>"
+            '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+            '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n')
+        self.daemon = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
+                                        "--print-address=1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        if not self.address:
+            self.daemon.kill()
+            raise AssertionError("dbus-daemon printed no address")
+        self._record = tempfile.TemporaryFile()
+        self.monitor = subprocess.Popen(
+            ["dbus-monitor", "--address", self.address,
+             "type='method_call',interface='org.freedesktop.Notifications'"],
+            stdout=self._record, stderr=subprocess.DEVNULL)
+        # The monitor prints its own connection's greeting once it watches.
+        wait_until(lambda: b"NameAcquired" in self.recorded_bytes(), 10, what="dbus-monitor to watch the bus")
+
+    def recorded_bytes(self):
+        self._record.seek(0)
+        return self._record.read()
+
+    def notify_calls(self):
+        """(summary, body) of every Notify call seen, oldest first."""
+        calls = []
+        for block in self.recorded_bytes().decode(errors="replace").split("method call ")[1:]:
+            if "member=Notify" not in block:
+                continue
+            strings = re.findall(r'^\s+string "(.*?)"$', block, re.M | re.S)
+            # app_name, app_icon, summary, body come first, in that order.
+            calls.append((strings[2], strings[3]) if len(strings) >= 4 else ("", ""))
+        return calls
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def close(self):
+        for process in (self.monitor, self.daemon):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(5)
+        self.daemon.stdout.close()
+        self._record.close()
+        self._dir.cleanup()

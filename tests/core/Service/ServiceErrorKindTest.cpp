@@ -69,6 +69,12 @@ TEST(ServiceErrorKind, ClassifiesEachFailureByTypeAndStep)
          std::make_exception_ptr(BrevantCore::SocatManagerError::processExitedAtStart(
              "status 1", "E bind(5, {AF=2 127.0.0.1:18082}, 16): Address already in use")),
          FailureStep::forwarderStart, ServiceErrorKind::socatExitedAtOnce},
+        {"socat not listening",
+         std::make_exception_ptr(BrevantCore::SocatManagerError::processNotListening("127.0.0.1", 18082)),
+         FailureStep::forwarderStart, ServiceErrorKind::socatNotListening},
+        {"target on the listen address",
+         std::make_exception_ptr(BrevantCore::SocatManagerError::targetIsListenEndpoint("localhost", 18082)),
+         FailureStep::forwarderStart, ServiceErrorKind::targetIsListenAddress},
         {"socat missing", systemError(ENOENT, "cannot launch /usr/bin/socat"), FailureStep::forwarderStart,
          ServiceErrorKind::socatMissing},
         {"socat not executable", systemError(EACCES, "cannot launch /usr/bin/socat"),

@@ -1,0 +1,71 @@
+"""What reaches the desktop: the built quorel on a private session bus, with dbus-monitor
+recording the calls to the notification service (no service answers, as on a desktop
+without one: quorel must carry on all the same)."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from quorel_harness import PrivateSessionBus, QuorelProcess, wait_until
+from test_quorel import BINARY, PACE, QuorelScenario
+
+
+class Notifications(QuorelScenario):
+    def setUp(self):
+        super().setUp()
+        self.bus = PrivateSessionBus()
+        self.addCleanup(self.bus.close)
+
+    def launch_on_bus(self):
+        app = QuorelProcess(BINARY, self.home, extra_env=self.bus.env())
+        self.apps.append(app)
+        return app
+
+    def wait_for_summaries(self, summaries, app):
+        return wait_until(lambda: [s for s, _ in self.bus.notify_calls()] == summaries or None, PACE * 4,
+                          what=f"notifications {summaries}; seen: {self.bus.notify_calls()}" + self.describe(app))
+
+    def test_fallback_move_failure_and_recovery_are_told(self):
+        first, second = self.target("A"), self.target("B")
+        self.discovery.fail_with(500)
+        self.configure(autoStart=True, failureThreshold=1, checkIntervalSeconds=PACE,
+                       target={"host": "127.0.0.1", "port": first.port})
+        app = self.launch_on_bus()
+        told = ["动态地址接口不可用"]
+        self.wait_for_summaries(told, app)
+        self.assertIn(f"正在使用缓存目标 127.0.0.1:{first.port}", self.bus.notify_calls()[0][1])
+        self.assertIn("missingLocation", self.bus.notify_calls()[0][1])
+
+        # Discovery answers again with a new target: the forwarder moves, and says so.
+        self.discovery.redirect_to("127.0.0.1", second.port)
+        told.append("iSCSI 目标已变更")
+        self.wait_for_summaries(told, app)
+        self.assertIn(f"127.0.0.1:{first.port} → 127.0.0.1:{second.port}", self.bus.notify_calls()[1][1])
+
+        # A target on the own listen address: the move ends the sessions, and the forwarder
+        # refuses to start on it; then discovery names the good target again.
+        self.discovery.redirect_to("127.0.0.1", self.port)
+        told += ["iSCSI 目标已变更", "转发失败"]
+        self.wait_for_summaries(told, app)
+        self.assertIn("指向自己", self.bus.notify_calls()[3][1])
+        # No forwarder ran on the refused target, so no session ends by leaving it.
+        self.discovery.redirect_to("127.0.0.1", second.port)
+        told.append("转发已恢复")
+        self.wait_for_summaries(told, app)
+        self.assertEqual(app.process.poll(), None, self.describe(app))
+        self.assertEqual(app.terminate(), 0)
+
+    def test_switched_off_nothing_is_told(self):
+        self.discovery.fail_with(500)
+        self.configure(autoStart=True, failureThreshold=1, checkIntervalSeconds=PACE, desktopNotifications=False)
+        app = self.launch_on_bus()
+        self.home.wait_for_log("ERROR: Failed to start service: missingLocation")
+        checks = len(self.home.log_messages())
+        self.home.wait_for_log("ERROR: Health check failed", after=checks)
+        self.assertEqual(self.bus.notify_calls(), [])
+        self.assertEqual(app.terminate(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
