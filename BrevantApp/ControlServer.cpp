@@ -257,7 +257,7 @@ void ControlServer::read(Peer& peer)
 void ControlServer::dispatch(Peer& peer, const QByteArray& line)
 {
     const QPointer<QLocalSocket> socket(peer.socket);
-    Respond respond = [this, socket](const ControlProtocol::Reply& reply, bool keepOpen) {
+    Respond respond = [socket](const ControlProtocol::Reply& reply, bool keepOpen) {
         if (!socket) {
             return; // the asker has gone
         }
