@@ -66,6 +66,9 @@ signals:
     // Every snapshot taken over, as it came: from a check (start-up, the health monitor) or
     // in answer to something the user did. For those who follow events, not just the state.
     void snapshotTaken(const BrevantCore::ServiceSnapshot& snapshot, bool byUser);
+    // Only the open connections changed (snapshot().connections); changed() is not emitted
+    // then. Every changed() may carry a new count as well.
+    void connectionsChanged();
 
 private:
     struct Shown;

@@ -43,6 +43,7 @@ MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMain
     });
 
     connect(&viewModel_.state(), &ServiceState::changed, this, &MenuBarView::redrawStatus);
+    connect(&viewModel_.state(), &ServiceState::connectionsChanged, this, &MenuBarView::redrawTexts);
     // The listen address shows the host as typed.
     connect(&viewModel_.draft(), &SettingsDraft::changed, this, &MenuBarView::redrawTexts);
     redrawStatus();

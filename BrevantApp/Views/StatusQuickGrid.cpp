@@ -32,6 +32,8 @@ StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetT
     // The value and the tile's inner margins.
     row->setMinimumItemWidth(ViewStyle::narrowestValueWidth() + 2 * 14);
     connect(&viewModel_.state(), &ServiceState::changed, this, &StatusQuickGrid::redraw);
+    connect(&viewModel_.state(), &ServiceState::connectionsChanged, this,
+            [this] { tiles_[4]->setValue(StatusTexts::connectionsText(viewModel_.state().snapshot())); });
     // The listen address shows the host as typed.
     connect(&viewModel_.draft(), &SettingsDraft::changed, this, &StatusQuickGrid::redraw);
     redraw();

@@ -33,6 +33,34 @@ private slots:
         window.hide();
         QVERIFY(!refresher->isActive());
     }
+
+    // A refresh that only moves the count redraws only what shows it; anything else shown
+    // still goes through the one change signal.
+    void aCountAloneIsItsOwnChange()
+    {
+        BrevantApp::ServiceState state("/usr/bin/socat");
+        int changed = 0;
+        int counts = 0;
+        connect(&state, &BrevantApp::ServiceState::changed, [&] { ++changed; });
+        connect(&state, &BrevantApp::ServiceState::connectionsChanged, [&] { ++counts; });
+        BrevantCore::ServiceSnapshot snapshot;
+        snapshot.status = BrevantCore::ServiceStatus::running;
+        snapshot.socatRuntimeStatus = BrevantCore::SocatRuntimeStatus::trackedSocat(4000);
+        snapshot.connections = 1;
+        state.apply(snapshot);
+        QCOMPARE(changed, 1);
+        snapshot.connections = 2;
+        state.apply(snapshot);
+        state.apply(snapshot);
+        QCOMPARE(changed, 1);
+        QCOMPARE(counts, 1);
+        QCOMPARE(state.snapshot().connections, std::optional<std::int64_t>(2));
+        snapshot.status = BrevantCore::ServiceStatus::failed;
+        snapshot.connections = 0;
+        state.apply(snapshot);
+        QCOMPARE(changed, 2);
+        QCOMPARE(counts, 1);
+    }
 };
 
 QUOREL_APP_TEST_MAIN(ConnectionRefresherTest)
