@@ -76,16 +76,15 @@ void ServiceState::apply(const ServiceSnapshot& snapshot, bool byUser)
     const Shown before = shown();
     take(snapshot);
     Shown after = shown();
-    if (after == before) {
-        return;
-    }
-    // The count changes far more often than anything else (the window re-reads it every two
-    // seconds): alone it redraws only what shows it, not every view.
-    after.snapshot.connections = before.snapshot.connections;
-    if (after == before) {
-        emit connectionsChanged();
-    } else {
-        emit changed();
+    if (!(after == before)) {
+        // The count changes far more often than anything else (the window re-reads it every
+        // two seconds): alone it redraws only what shows it, not every view.
+        after.snapshot.connections = before.snapshot.connections;
+        if (after == before) {
+            emit connectionsChanged();
+        } else {
+            emit changed();
+        }
     }
     emit snapshotTaken(snapshot, byUser);
 }
