@@ -23,13 +23,47 @@ def free_port(host="127.0.0.1"):
 
 
 def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    """Polls until the predicate gives a true value and returns it. `what` names the wait in
+    the failure; given as a callable it is asked only at the time-out, so the failure shows
+    the log and output as they stand then, not as they stood when the wait began."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
         time.sleep(interval)
-    raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+    raise AssertionError(f"timed out after {timeout}s waiting for {what() if callable(what) else what}")
+
+
+class ChildOutput:
+    """A file that a child process writes and the test reads while the child runs. The child
+    gets a descriptor of its own, opened for appending, so its every write lands at the end;
+    the test reads with positional reads on another descriptor. A shared file position would
+    let a write that lands between the reader's seek and read overwrite what was there."""
+
+    def __init__(self, prefix):
+        fd, self.path = tempfile.mkstemp(prefix=prefix)
+        os.close(fd)
+        self._reader = os.open(self.path, os.O_RDONLY | os.O_CLOEXEC)
+
+    def for_child(self):
+        """A new appending handle for the child's stdout; close it once the child has it."""
+        return open(self.path, "ab", buffering=0)
+
+    def read_bytes(self):
+        chunks, offset = [], 0
+        while True:
+            chunk = os.pread(self._reader, 1 << 20, offset)
+            if not chunk:
+                return b"".join(chunks)
+            chunks.append(chunk)
+            offset += len(chunk)
+
+    def close(self):
+        if self._reader >= 0:
+            os.close(self._reader)
+            self._reader = -1
+            os.unlink(self.path)
 
 
 class EchoTarget:
@@ -176,7 +210,7 @@ class QuorelHome:
             messages = self.log_messages()[after:]
             return next((m for m in messages if fragment in m), None)
 
-        return wait_until(found, timeout, what=f"log line containing {fragment!r}; log so far: {self.log_messages()}")
+        return wait_until(found, timeout, what=lambda: f"log line containing {fragment!r}; log so far: {self.log_messages()}")
 
     def loads(self):
         """How often a quorel has loaded its configuration in this home."""
@@ -201,7 +235,7 @@ class QuorelHome:
             socket_path = self.instance_socket()
             return socket_path if self.loads() == loads and socket_path and os.path.exists(socket_path) else None
 
-        return wait_until(running, 20, what=f"a running instance after {loads} loads; log: {self.log_messages()}")
+        return wait_until(running, 20, what=lambda: f"a running instance after {loads} loads; log: {self.log_messages()}")
 
     def cleanup(self):
         self._dir.cleanup()
@@ -257,17 +291,17 @@ class QuorelProcess:
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + str(home.root / "no-session-bus")
         env.update(extra_env or {})
         self.home = home
-        self._output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([binary, *args], env=env, preexec_fn=preexec_fn, stdin=subprocess.DEVNULL, stdout=self._output,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        self._output = ChildOutput("quorel-output-")
+        with self._output.for_child() as output:
+            self.process = subprocess.Popen([binary, *args], env=env, preexec_fn=preexec_fn, stdin=subprocess.DEVNULL,
+                                            stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
 
     @property
     def pid(self):
         return self.process.pid
 
     def output(self):
-        self._output.seek(0)
-        return self._output.read().decode(errors="replace")
+        return self._output.read_bytes().decode(errors="replace")
 
     def terminate(self, timeout=15.0, signal_number=signal.SIGTERM):
         """Asks quorel to quit with the signal (SIGTERM unless told) and returns its exit status."""
@@ -323,25 +357,28 @@ class PrivateSessionBus:
         if not self.address:
             self.daemon.kill()
             raise AssertionError("dbus-daemon printed no address")
-        self._record = tempfile.TemporaryFile()
-        self.monitor = subprocess.Popen(
-            ["dbus-monitor", "--address", self.address,
-             "type='method_call',interface='org.freedesktop.Notifications'"],
-            stdout=self._record, stderr=subprocess.DEVNULL)
+        self._record = ChildOutput("quorel-bus-record-")
+        with self._record.for_child() as record:
+            self.monitor = subprocess.Popen(
+                ["dbus-monitor", "--address", self.address,
+                 "type='method_call',interface='org.freedesktop.Notifications'"],
+                stdout=record, stderr=subprocess.DEVNULL)
         # The monitor prints its own connection's greeting once it watches.
         wait_until(lambda: b"NameAcquired" in self.recorded_bytes(), 10, what="dbus-monitor to watch the bus")
 
     def recorded_bytes(self):
-        self._record.seek(0)
-        return self._record.read()
+        return self._record.read_bytes()
 
     def notify_calls(self):
         """(summary, body) of every Notify call seen, oldest first."""
         calls = []
-        for block in self.recorded_bytes().decode(errors="replace").split("method call ")[1:]:
+        blocks = self.recorded_bytes().decode(errors="replace").split("method call ")[1:]
+        for index, block in enumerate(blocks):
             if "member=Notify" not in block:
                 continue
             strings = re.findall(r'^\s+string "(.*?)"$', block, re.M | re.S)
+            if len(strings) < 4 and index == len(blocks) - 1:
+                break  # the monitor is still writing this one
             # app_name, app_icon, summary, body come first, in that order.
             calls.append((strings[2], strings[3]) if len(strings) >= 4 else ("", ""))
         return calls

@@ -47,7 +47,7 @@ class ControlScenario(QuorelScenario):
             code, _, _ = self.quorel("status")
             return code in (0, 1)
 
-        wait_until(answers, 20, interval=0.2, what=f"quorel answering its commands{self.describe(app)}")
+        wait_until(answers, 20, interval=0.2, what=lambda: f"quorel answering its commands{self.describe(app)}")
 
     def touched(self):
         """What of the config folder and the log exists."""

@@ -24,7 +24,7 @@ class Notifications(QuorelScenario):
 
     def wait_for_summaries(self, summaries, app):
         return wait_until(lambda: [s for s, _ in self.bus.notify_calls()] == summaries or None, PACE * 4,
-                          what=f"notifications {summaries}; seen: {self.bus.notify_calls()}" + self.describe(app))
+                          what=lambda: f"notifications {summaries}; seen: {self.bus.notify_calls()}" + self.describe(app))
 
     def test_fallback_move_failure_and_recovery_are_told(self):
         first, second = self.target("A"), self.target("B")
