@@ -1,10 +1,12 @@
 #include "BrevantCore/Config/ConfigStore.h"
 
+#include "BrevantCore/Config/JsonArrayTexts.h"
 #include "BrevantCore/Support/AtomicFileWriter.h"
 #include "BrevantCore/Support/NoReplaceRename.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
 #include "BrevantCore/Support/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -49,7 +51,49 @@ std::string ConfigStore::encode(const ForwarderConfig& config)
 {
     // nlohmann's objects keep their keys sorted, so the same configuration always gives
     // the same bytes.
-    return config.toJson().dump(2) + "\n";
+    auto object = config.toJson();
+    const auto& entries = config.additionalForwarders;
+    const bool keepsTexts =
+        std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return !entry.isUsable(); });
+    if (!keepsTexts) {
+        return object.dump(2) + "\n";
+    }
+    // An entry that is not used goes back exactly as it was read: it stands in the written
+    // text as a marker string, which is then replaced by the entry's own text. The marker
+    // carries a number that occurs nowhere else in the text, so nothing else is replaced.
+    auto& array = object["additionalForwarders"];
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (!entries[index].isUsable()) {
+            array[index] = nullptr;
+        }
+    }
+    auto plain = object.dump(2);
+    for (const auto& entry : entries) {
+        if (!entry.isUsable()) {
+            plain += entry.rejection->text;
+        }
+    }
+    std::uint64_t nonce = 0;
+    const auto marker = [&nonce](std::size_t index) {
+        return nlohmann::json("\u0001kept-entry-" + std::to_string(nonce) + "-" + std::to_string(index))
+            .dump();
+    };
+    while (plain.find(marker(0).substr(0, marker(0).size() - 2)) != std::string::npos) {
+        ++nonce;
+    }
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (!entries[index].isUsable()) {
+            array[index] = nlohmann::json::parse(marker(index));
+        }
+    }
+    auto text = object.dump(2);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (!entries[index].isUsable()) {
+            const auto token = marker(index);
+            text.replace(text.find(token), token.size(), entries[index].rejection->text);
+        }
+    }
+    return text + "\n";
 }
 
 ForwarderConfig ConfigStore::load()
@@ -65,7 +109,9 @@ ForwarderConfig ConfigStore::load()
     }
     try {
         const auto bytes = readWholeFile(configURL_);
-        return ForwarderConfig::fromJson(nlohmann::json::parse(bytes)).validated();
+        return ForwarderConfig::fromJson(nlohmann::json::parse(bytes),
+                                         JsonArrayTexts::of(bytes, "additionalForwarders"))
+            .validated();
     } catch (const std::exception&) {
         // The reason is not kept: the file itself is kept aside for the user to look at.
     }

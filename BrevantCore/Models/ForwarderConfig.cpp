@@ -1,6 +1,9 @@
 #include "BrevantCore/Models/ForwarderConfig.h"
 
 #include "BrevantCore/Models/JsonFields.h"
+#include "BrevantCore/Models/ListenAddressOverlap.h"
+#include "BrevantCore/Support/DescriptionText.h"
+#include "BrevantCore/Support/UnicodeWhitespace.h"
 
 #include <algorithm>
 #include <bitset>
@@ -14,6 +17,17 @@ using nlohmann::json;
 
 std::string ForwarderConfig::ValidationError::description() const
 {
+    switch (kind_) {
+    case Case::emptyForwarderName:
+        return "emptyForwarderName";
+    case Case::duplicateForwarderName:
+        return "duplicateForwarderName(" + DescriptionText::quoted(name_) + ")";
+    case Case::listenAddressInUse:
+        return "listenAddressInUse(host: " + DescriptionText::quoted(host_) +
+               ", port: " + std::to_string(port_) + ", forwarder: " + DescriptionText::quoted(name_) + ")";
+    case Case::invalidListenPort:
+        break;
+    }
     return "invalidListenPort(" + std::to_string(port_) + ")";
 }
 
@@ -83,7 +97,41 @@ ForwarderConfig ForwarderConfig::validated() const
 {
     validateListenPort(listenPort);
     validatePorts(recentListenPorts);
+    for (std::size_t index = 0; index < additionalForwarders.size(); ++index) {
+        if (additionalForwarders[index].isUsable()) {
+            validateAdditional(index);
+        }
+    }
     return *this;
+}
+
+void ForwarderConfig::validateAdditional(std::size_t index) const
+{
+    const auto& entry = additionalForwarders[index];
+    validateListenPort(entry.listenPort);
+    validatePorts(entry.recentListenPorts);
+    if (UnicodeWhitespace::trimmed(entry.name).empty()) {
+        throw ValidationError::emptyForwarderName();
+    }
+    if (entry.name == effectiveName()) {
+        throw ValidationError::duplicateForwarderName(entry.name);
+    }
+    if (ListenAddressOverlap::between(entry.listenHost, entry.listenPort, listenHost, listenPort)) {
+        throw ValidationError::listenAddressInUse(entry.listenHost, entry.listenPort, effectiveName());
+    }
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+        const auto& other = additionalForwarders[earlier];
+        if (!other.isUsable()) {
+            continue;
+        }
+        if (entry.name == other.name) {
+            throw ValidationError::duplicateForwarderName(entry.name);
+        }
+        if (ListenAddressOverlap::between(entry.listenHost, entry.listenPort, other.listenHost,
+                                          other.listenPort)) {
+            throw ValidationError::listenAddressInUse(entry.listenHost, entry.listenPort, other.name);
+        }
+    }
 }
 
 void ForwarderConfig::recordListenPorts(const std::vector<std::int64_t>& ports)
@@ -144,10 +192,57 @@ json ForwarderConfig::toJson() const
     }
     object["recentListenPorts"] = recentListenPorts;
     object["desktopNotifications"] = desktopNotifications;
+    if (name) {
+        object["name"] = *name;
+    }
+    // Left out when there are none, so a file of one forwarder stays as older versions wrote it.
+    if (!additionalForwarders.empty()) {
+        auto& entries = object["additionalForwarders"] = json::array();
+        for (const auto& entry : additionalForwarders) {
+            entries.push_back(entry.toJson());
+        }
+    }
     return object;
 }
 
-ForwarderConfig ForwarderConfig::fromJson(const json& object)
+void ForwarderConfig::decodeForwarders(ForwarderConfig& config, const json& object,
+                                       const std::vector<std::string>& entryTexts)
+{
+    // A blank name is no name: the forwarder keeps the default one rather than the file
+    // being moved aside for it.
+    if (const auto it = object.find("name"); it != object.end() && !it->is_null()) {
+        auto text = JsonFields::text(*it, "name");
+        if (!UnicodeWhitespace::trimmed(text).empty()) {
+            config.name = std::move(text);
+        }
+    }
+    const auto it = object.find("additionalForwarders");
+    if (it == object.end() || it->is_null()) {
+        return;
+    }
+    if (!it->is_array()) {
+        throw json::type_error::create(302, "additionalForwarders must be an array", &*it);
+    }
+    for (std::size_t index = 0; index < it->size(); ++index) {
+        const auto& entry = (*it)[index];
+        auto text = index < entryTexts.size() ? entryTexts[index] : entry.dump();
+        try {
+            config.additionalForwarders.push_back(AdditionalForwarder::fromJson(entry));
+            config.validateAdditional(index);
+        } catch (const std::exception& error) {
+            // One bad entry costs only itself: the others and the first forwarder run.
+            auto rejected = AdditionalForwarder::rejected(entry, std::move(text), describeError(error));
+            if (config.additionalForwarders.size() > index) {
+                config.additionalForwarders[index] = std::move(rejected);
+            } else {
+                config.additionalForwarders.push_back(std::move(rejected));
+            }
+        }
+    }
+}
+
+ForwarderConfig ForwarderConfig::fromJson(const json& object,
+                                          const std::vector<std::string>& additionalEntryTexts)
 {
     auto listenHost = JsonFields::text(JsonFields::required(object, "listenHost"), "listenHost");
     auto listenPort = JsonFields::integer(JsonFields::required(object, "listenPort"), "listenPort");
@@ -184,6 +279,7 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object)
     if (const auto it = object.find("desktopNotifications"); it != object.end() && !it->is_null()) {
         config.desktopNotifications = JsonFields::boolean(*it, "desktopNotifications");
     }
+    decodeForwarders(config, object, additionalEntryTexts);
     return config;
 }
 

@@ -91,8 +91,10 @@ std::optional<ServiceErrorKind> classifyFailure(const std::exception_ptr& failur
         default:
             break;
         }
-    } catch (const ForwarderConfig::ValidationError&) {
-        return ServiceErrorKind::invalidListenPort;
+    } catch (const ForwarderConfig::ValidationError& error) {
+        if (error.kind() == ForwarderConfig::ValidationError::Case::invalidListenPort) {
+            return ServiceErrorKind::invalidListenPort;
+        }
     } catch (const std::system_error& error) {
         if (error.code().category() == std::generic_category() ||
             error.code().category() == std::system_category()) {
