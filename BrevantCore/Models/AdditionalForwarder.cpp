@@ -57,8 +57,8 @@ AdditionalForwarder AdditionalForwarder::fromJson(const json& entry)
             recent.push_back(JsonFields::integer(port, "recentListenPorts"));
         }
     }
-    result.recentListenPorts = ForwarderConfig::normalizedRecentListenPorts(recent, result.listenPort,
-                                                                            ForwarderConfig::recentListenPortsLimit);
+    result.recentListenPorts = ForwarderConfig::normalizedRecentListenPorts(
+        recent, result.listenPort, ForwarderConfig::recentListenPortsLimit);
     return result;
 }
 

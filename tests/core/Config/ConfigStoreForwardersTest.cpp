@@ -19,7 +19,8 @@ using BrevantCore::ForwarderConfig;
 using BrevantTest::readFile;
 using BrevantTest::writeFile;
 
-const std::string kFirst = R"("listenHost":"127.0.0.1","listenPort":18082,"discoveryURL":"http://d.example.com/x",
+const std::string kFirst =
+    R"("listenHost":"127.0.0.1","listenPort":18082,"discoveryURL":"http://d.example.com/x",
   "checkIntervalSeconds":30,"failureThreshold":3,"autoStart":true,"logRetentionDays":1)";
 
 std::string fileWith(const std::vector<std::string>& entries, const std::string& extra = "")
@@ -33,8 +34,8 @@ std::string fileWith(const std::vector<std::string>& entries, const std::string&
 
 std::string entry(const std::string& name, const std::string& host, std::int64_t port)
 {
-    return R"({"name":")" + name + R"(","listenHost":")" + host + R"(","listenPort":)" + std::to_string(port) +
-           R"(,"discoveryURL":"http://backup.example.com/where","autoStart":true})";
+    return R"({"name":")" + name + R"(","listenHost":")" + host + R"(","listenPort":)" +
+           std::to_string(port) + R"(,"discoveryURL":"http://backup.example.com/where","autoStart":true})";
 }
 
 struct EntriesCase {
@@ -68,7 +69,8 @@ TEST_P(ConfigStoreForwarders, KeepsEveryEntryAndRejectsOnlyTheBadOnes)
             EXPECT_TRUE(loaded.isUsable()) << i << ": " << loaded.rejection->error;
         } else {
             ASSERT_FALSE(loaded.isUsable()) << i;
-            EXPECT_EQ(loaded.rejection->error.rfind(row.errors[i], 0), 0u) << i << ": " << loaded.rejection->error;
+            EXPECT_EQ(loaded.rejection->error.rfind(row.errors[i], 0), 0u)
+                << i << ": " << loaded.rejection->error;
             EXPECT_EQ(loaded.rejection->text, row.entries[i]);
         }
     }
@@ -90,7 +92,10 @@ TEST_P(ConfigStoreForwarders, KeepsEveryEntryAndRejectsOnlyTheBadOnes)
 INSTANTIATE_TEST_SUITE_P(
     Entries, ConfigStoreForwarders,
     testing::Values(
-        EntriesCase{"TwoUsable", {entry("backup", "127.0.0.1", 18083), entry("media", "0.0.0.0", 18084)}, "", {"", ""}},
+        EntriesCase{"TwoUsable",
+                    {entry("backup", "127.0.0.1", 18083), entry("media", "0.0.0.0", 18084)},
+                    "",
+                    {"", ""}},
         EntriesCase{"ListenAddressOfTheFirst",
                     {entry("backup", "localhost", 18082)},
                     "",
@@ -107,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {entry("backup", "127.0.0.1", 18090), entry("backup", "127.0.0.1", 18091)},
                     "",
                     {"", R"(duplicateForwarderName("backup"))"}},
-        EntriesCase{"NameOfTheUnnamedFirst", {entry("Default", "127.0.0.1", 18090)}, "", {"duplicateForwarderName("}},
+        EntriesCase{
+            "NameOfTheUnnamedFirst", {entry("Default", "127.0.0.1", 18090)}, "", {"duplicateForwarderName("}},
         EntriesCase{"NameOfTheNamedFirst",
                     {entry("Default", "127.0.0.1", 18090), entry("data", "127.0.0.1", 18091)},
                     R"(,"name":"data")",
@@ -123,15 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {R"({ "name" : "b\u00e4d",   "discoveryURL":"http://d/x","listenHost":"127.0.0.1" })"},
                     "",
                     {"[json.exception"}},
-        EntriesCase{"NotAnObject", {"42", R"("text")", "[1, {\"a\": [2]}]"}, "", {"[json.exception", "[json.exception", "[json.exception"}},
-        EntriesCase{"NotAURL",
-                    {R"({"name":"u","listenHost":"127.0.0.1","listenPort":18090,"discoveryURL":"not a url"})"},
+        EntriesCase{"NotAnObject",
+                    {"42", R"("text")", "[1, {\"a\": [2]}]"},
                     "",
-                    {"[json.exception"}},
-        EntriesCase{"RejectedEntryHoldsNoNameOrPort",
-                    {entry("x", "127.0.0.1", 80), entry("x", "127.0.0.1", 18082), entry("x", "127.0.0.1", 18090)},
-                    "",
-                    {"invalidListenPort(80)", "listenAddressInUse(", ""}}),
+                    {"[json.exception", "[json.exception", "[json.exception"}},
+        EntriesCase{
+            "NotAURL",
+            {R"({"name":"u","listenHost":"127.0.0.1","listenPort":18090,"discoveryURL":"not a url"})"},
+            "",
+            {"[json.exception"}},
+        EntriesCase{
+            "RejectedEntryHoldsNoNameOrPort",
+            {entry("x", "127.0.0.1", 80), entry("x", "127.0.0.1", 18082), entry("x", "127.0.0.1", 18090)},
+            "",
+            {"invalidListenPort(80)", "listenAddressInUse(", ""}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ConfigStoreForwarderKeys, OneForwarderFileIsWrittenBackWithoutNewKeys)
