@@ -20,6 +20,7 @@ BrevantApplication::BrevantApplication(std::unique_ptr<ServiceRuntime> service,
 {
     menuBar_ = std::make_unique<MenuBarView>(
         *viewModel_, [this] { showMainWindow(); }, [this] { viewModel_->quitApplication(); });
+    menuBar_->setClickAction([this] { toggleMainWindow(); });
     trayHostWatcher_ = std::make_unique<TrayHostWatcher>();
     connect(trayHostWatcher_.get(), &TrayHostWatcher::trayHostAvailable, menuBar_.get(), &MenuBarView::show);
     connect(trayHostWatcher_.get(), &TrayHostWatcher::trayHostAvailable, &trayHostGrace_, &QTimer::stop);
@@ -53,6 +54,17 @@ MainWindow& BrevantApplication::mainWindow()
         window_ = std::make_unique<MainWindow>(*viewModel_);
     }
     return *window_;
+}
+
+void BrevantApplication::toggleMainWindow()
+{
+    // Hidden only when the user can see it in front; a window behind others or minimised
+    // comes forward instead, which is what the click was for.
+    if (window_ && window_->isVisible() && !window_->isMinimized() && window_->isActiveWindow()) {
+        window_->hide();
+        return;
+    }
+    showMainWindow();
 }
 
 void BrevantApplication::showMainWindow(const QString& activationToken)

@@ -54,6 +54,8 @@ public:
     // Shows, un-minimises and raises the main window. The token is a second launch's
     // activation token, empty otherwise.
     void showMainWindow(const QString& activationToken = {});
+    // The tray icon's click: hides the window the user has in front, shows it otherwise.
+    void toggleMainWindow();
 
 private:
     std::unique_ptr<ServiceRuntime> service_;

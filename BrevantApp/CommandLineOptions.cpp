@@ -28,6 +28,55 @@ CommandLineOptions usageError(const QString& error)
     return options;
 }
 
+// The options every Qt application understands. QApplication reads them from argv itself
+// (a desktop run hands argv on unchanged), so here they are only known, never commands
+// and never errors: `quorel -platform offscreen --hidden`, `quorel -style Fusion` and a
+// session manager's `quorel -session ID` start Quorel as they start any Qt program.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr std::array<QtOption, 24> qtOptions = {{
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"icon", true},
+    {"visual", true},
+    {"dialogs", true},
+    {"fontengine", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+}};
+
+QList<QCommandLineOption> qtStandardOptions()
+{
+    QList<QCommandLineOption> options;
+    for (const QtOption& option : qtOptions) {
+        QCommandLineOption known(QString::fromLatin1(option.name));
+        if (option.takesValue) {
+            known.setValueName(QStringLiteral("value"));
+        }
+        known.setFlags(QCommandLineOption::HiddenFromHelp);
+        options << known;
+    }
+    return options;
+}
+
 } // namespace
 
 QString CommandLineOptions::commandName(Command command)
@@ -67,7 +116,7 @@ QString CommandLineOptions::helpText()
                           "\n"
                           "Keeps a local port forwarder to a moving iSCSI target running.\n"
                           "\n"
-                          "Options:\n"
+                          "Options (Qt's own, such as -platform, -style or -reverse, are accepted too):\n"
                           "  -h, --help     Show this help and exit.\n"
                           "  -v, --version  Show the version and exit.\n"
                           "  --hidden       Start in the system tray without showing the window (the window\n"
@@ -101,6 +150,7 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments)
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption json(QStringLiteral("json"));
     parser.addOptions({help, version, hidden, headless, json});
+    parser.addOptions(qtStandardOptions());
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
     }
@@ -125,6 +175,14 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments)
     CommandLineOptions options;
     if (!positional.isEmpty()) {
         const auto command = commandNamed(positional.front());
+        // Users who type the option's name as a word get pointed at the option, not the
+        // whole usage.
+        if (positional.front() == QLatin1String("help") || positional.front() == QLatin1String("version")) {
+            CommandLineOptions hint;
+            hint.mode = Mode::hint;
+            hint.error = QStringLiteral("%1 is an option: run quorel --%1").arg(positional.front());
+            return hint;
+        }
         if (!command) {
             return usageError(QStringLiteral("Unknown command: %1").arg(positional.front()));
         }

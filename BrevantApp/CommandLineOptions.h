@@ -21,6 +21,8 @@ struct CommandLineOptions {
         version,
         // The command line cannot be understood; `error` says why.
         usageError,
+        // A likely slip ("quorel help"): `error` is the one line that points at the option.
+        hint,
     };
     enum class Command { status, start, stop, restart, check, show, quit };
 

@@ -47,7 +47,7 @@ DesktopNotification NotificationTexts::targetChanged(const TargetEndpoint& oldTa
                                                      const TargetEndpoint& newTarget)
 {
     return {NotificationKind::target, QStringLiteral("iSCSI 目标已变更"),
-            DisplayTexts::targetText(oldTarget) + QStringLiteral(" → ") +
+            DisplayTexts::targetText(oldTarget) + QStringLiteral(" -> ") +
                 DisplayTexts::targetText(newTarget) +
                 QStringLiteral("\n转发已改用新目标，已打开的 iSCSI 会话已断开，需要重新连接。"),
             false};

@@ -4,6 +4,7 @@
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -95,9 +96,16 @@ QString StatusTexts::lastErrorDisplayText(const BrevantCore::ServiceSnapshot& sn
 QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                  const BrevantCore::ServiceSnapshot& snapshot)
 {
-    QString text = QStringLiteral("Quorel：") + StatusPresentation::menuTitle(shownStatus) +
-                   QLatin1Char('\n') + DisplayTexts::listenAddressText(snapshot.config) +
-                   QStringLiteral(" -> ") + DisplayTexts::targetText(snapshot.currentTarget);
+    QString text =
+        QStringLiteral("Quorel：") + StatusPresentation::menuTitle(shownStatus) + QLatin1Char('\n');
+    // Stopped, a route line would read as if it still forwarded.
+    if (shownStatus == BrevantCore::ServiceStatus::stopped) {
+        text += QCoreApplication::translate("StatusTexts", "未在转发（本地监听 %1）")
+                    .arg(DisplayTexts::listenAddressText(snapshot.config));
+    } else {
+        text += DisplayTexts::listenAddressText(snapshot.config) + QStringLiteral(" -> ") +
+                DisplayTexts::targetText(snapshot.currentTarget);
+    }
     if (snapshot.connections) {
         text += QStringLiteral("\n活动连接：") + connectionsText(snapshot);
     }

@@ -46,11 +46,22 @@ QString lockFolder()
     return QString::fromStdString(BrevantApp::AppLocations::current().configFile.parent_path().string());
 }
 
-// The instance lock for a run of the service. Nothing when this run must end; exitStatus
-// then says how.
-std::optional<int> claimInstance(SingleInstance& instance, bool headless)
+// How this run meets an instance that already runs.
+enum class Launch {
+    // A service unit: a second service is an error.
+    headless,
+    // The user opened Quorel: the running one shows its window.
+    shown,
+    // The autostart entry (which may fire twice): the running one is left as it is, its
+    // window shown or not, and this run ends as beside any running service.
+    hidden,
+};
+
+// The instance lock for a run of the service. Nothing when this run must end; the value
+// then is the exit status.
+std::optional<int> claimInstance(SingleInstance& instance, Launch launch)
 {
-    switch (instance.claim(std::chrono::seconds(3), !headless)) {
+    switch (instance.claim(std::chrono::seconds(3), launch == Launch::shown)) {
     case SingleInstance::Outcome::primary:
         return std::nullopt;
     case SingleInstance::Outcome::handedOver:
@@ -86,7 +97,7 @@ int runHeadless(int argc, char** argv)
         return *status;
     }
     SingleInstance instance(folder, BrevantApp::UserRuntimeDirectory::path());
-    if (const auto status = claimInstance(instance, true)) {
+    if (const auto status = claimInstance(instance, Launch::headless)) {
         return *status;
     }
     // The service part of the object graph alone, from the user's locations.
@@ -116,7 +127,7 @@ int runDesktop(int argc, char** argv, bool hidden)
         return *status;
     }
     SingleInstance instance(folder, BrevantApp::UserRuntimeDirectory::path());
-    if (const auto status = claimInstance(instance, false)) {
+    if (const auto status = claimInstance(instance, hidden ? Launch::hidden : Launch::shown)) {
         return *status;
     }
     BrevantApp::BrevantApplication::Options options;
@@ -154,6 +165,9 @@ int main(int argc, char** argv)
         return 0;
     case CommandLineOptions::Mode::usageError:
         print(stderr, QStringLiteral("quorel: %1\n\n").arg(options.error) + CommandLineOptions::helpText());
+        return 2;
+    case CommandLineOptions::Mode::hint:
+        print(stderr, QStringLiteral("quorel: %1\n").arg(options.error));
         return 2;
     case CommandLineOptions::Mode::command: {
         QCoreApplication application(argc, argv);

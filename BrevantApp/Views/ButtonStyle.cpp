@@ -29,6 +29,20 @@ void ButtonStyle::makeProminent(QPushButton* button)
     pad(button);
 }
 
+void ButtonStyle::setProminent(QPushButton* button, bool prominent)
+{
+    if (button->property("prominent").toBool() == prominent) {
+        return;
+    }
+    if (prominent) {
+        makeProminent(button);
+        return;
+    }
+    button->setProperty("prominent", false);
+    button->setStyleSheet(QString());
+    pad(button);
+}
+
 int ButtonStyle::regularHeight()
 {
     return qMax(28, QFontMetrics(ViewStyle::body()).height() + 12);
@@ -52,20 +66,16 @@ void ButtonStyle::shareWidth(const QList<QPushButton*>& buttons)
     for (const QPushButton* button : buttons) {
         width = std::max({width, button->minimumWidth(), button->sizeHint().width()});
     }
+    // Fixed, not a minimum: the prominent look moves between them with the service status
+    // and must not make one of them wider than the other.
     for (QPushButton* button : buttons) {
-        button->setMinimumWidth(width);
+        button->setFixedWidth(width);
     }
 }
 
 void ButtonStyle::setSymbol(QPushButton* button, const QString& symbol, const QColor& color)
 {
     const int themeSize = button->style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, button);
-    const QString themeName = SymbolIcon::themeIconName(symbol);
-    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
-        button->setIcon(QIcon::fromTheme(themeName));
-        button->setIconSize(QSize(themeSize, themeSize));
-        return;
-    }
     // The drawn symbols keep a margin inside their square; a square a third larger gives
     // a glyph of the theme's icon size, and the margin is the room between it and the text.
     const int drawnSize = themeSize * 4 / 3;

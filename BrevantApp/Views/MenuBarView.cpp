@@ -5,6 +5,7 @@
 #include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/TrayIconImage.h"
@@ -18,7 +19,7 @@ namespace BrevantApp {
 MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMainWindow,
                          std::function<void()> quitApp, QObject* parent)
     : QObject(parent), viewModel_(viewModel), openMainWindow_(std::move(openMainWindow)),
-      quitApp_(std::move(quitApp)), menu_(std::make_unique<QMenu>()),
+      quitApp_(std::move(quitApp)), clickAction_(openMainWindow_), menu_(std::make_unique<QMenu>()),
       tray_(std::make_unique<QSystemTrayIcon>())
 {
     menu_->setObjectName(QStringLiteral("trayMenu"));
@@ -26,19 +27,33 @@ MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMain
     menu_->addSeparator();
     addButton(QStringLiteral("macwindow"), QStringLiteral("打开控制台"), [this] { openMainWindow_(); });
     menu_->addSeparator();
-    addButton(QStringLiteral("play.fill"), QStringLiteral("启动转发"), [this] { viewModel_.startService(); });
-    addButton(QStringLiteral("stop.fill"), QStringLiteral("停止转发"), [this] { viewModel_.stopService(); });
-    addButton(QStringLiteral("arrow.clockwise"), QStringLiteral("重启转发"),
-              [this] { viewModel_.restartService(); });
-    addButton(QStringLiteral("checkmark.shield"), QStringLiteral("立即检查"),
-              [this] { viewModel_.checkNow(); });
+    auto* controls = new ServiceControlButtons(viewModel_.state(), this);
+    using Action = ServiceControls::Action;
+    controls->add(Action::start,
+                  addButton(QStringLiteral("play.fill"), QStringLiteral("启动转发"),
+                            [this] { viewModel_.startService(); }),
+                  menu_.get());
+    controls->add(Action::stop,
+                  addButton(QStringLiteral("stop.fill"), QStringLiteral("停止转发"),
+                            [this] { viewModel_.stopService(); }),
+                  menu_.get());
+    controls->add(Action::restart,
+                  addButton(QStringLiteral("arrow.clockwise"), QStringLiteral("重启转发"),
+                            [this] { viewModel_.restartService(); }),
+                  menu_.get());
+    controls->add(Action::check,
+                  addButton(QStringLiteral("checkmark.shield"), QStringLiteral("立即检查"),
+                            [this] { viewModel_.checkNow(); }),
+                  menu_.get());
+    // A disabled entry says why when the pointer rests on it.
+    menu_->setToolTipsVisible(true);
     menu_->addSeparator();
     addButton(QStringLiteral("power"), QStringLiteral("退出 Quorel"), [this] { quitApp_(); });
 
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) {
-            openMainWindow_();
+            clickAction_();
         }
     });
 
@@ -56,6 +71,11 @@ void MenuBarView::show()
     tray_->show();
 }
 
+void MenuBarView::setClickAction(std::function<void()> action)
+{
+    clickAction_ = std::move(action);
+}
+
 void MenuBarView::addTextItems()
 {
     QAction* title = menu_->addAction(QStringLiteral("Quorel"));
@@ -64,10 +84,11 @@ void MenuBarView::addTextItems()
     title->setFont(headline);
     statusItem_ = menu_->addAction(QString());
     listenItem_ = menu_->addAction(QString());
+    targetItem_ = menu_->addAction(QString());
     runtimeItem_ = menu_->addAction(QString());
     connectionsItem_ = menu_->addAction(QString());
     // Information, not commands: shown as inactive entries.
-    for (QAction* item : {title, statusItem_, listenItem_, runtimeItem_, connectionsItem_}) {
+    for (QAction* item : {title, statusItem_, listenItem_, targetItem_, runtimeItem_, connectionsItem_}) {
         item->setEnabled(false);
     }
 }
@@ -89,6 +110,8 @@ void MenuBarView::redrawTexts()
     statusItem_->setText(QStringLiteral("状态：") + menuTitle);
     listenItem_->setText(QStringLiteral("监听：") +
                          DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
+    targetItem_->setText(QCoreApplication::translate("MenuBarView", "目标：") +
+                         DisplayTexts::targetText(state.currentTarget()));
     runtimeItem_->setText(QStringLiteral("转发进程：") +
                           DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
     connectionsItem_->setText(QStringLiteral("活动连接：") + StatusTexts::connectionsText(state.snapshot()));

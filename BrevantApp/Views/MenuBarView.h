@@ -16,7 +16,8 @@ class AppViewModel;
 // forwarder as inactive entries, then opening the console, the four service actions and
 // quitting. The icon and the tool tip follow the service status. The menu is handed to
 // the tray once and its entries change in place, because some tray hosts lose a menu
-// that is replaced. A left click on the icon opens the console, as on most Linux desktops.
+// that is replaced. A left click on the icon runs the click action: the shell makes it show
+// or hide the window, as desktop users expect of a tray icon; until told, it opens the console.
 class MenuBarView : public QObject {
     Q_OBJECT
 
@@ -30,6 +31,8 @@ public:
 
     // Puts the icon into the tray; call once a tray host is there.
     void show();
+    // What a left click on the icon does.
+    void setClickAction(std::function<void()> action);
 
 private:
     void addTextItems();
@@ -40,11 +43,13 @@ private:
     AppViewModel& viewModel_;
     std::function<void()> openMainWindow_;
     std::function<void()> quitApp_;
+    std::function<void()> clickAction_;
     // Declared before the tray icon, which refers to it, so it outlives the icon.
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QAction* statusItem_ = nullptr;
     QAction* listenItem_ = nullptr;
+    QAction* targetItem_ = nullptr;
     QAction* runtimeItem_ = nullptr;
     QAction* connectionsItem_ = nullptr;
 };

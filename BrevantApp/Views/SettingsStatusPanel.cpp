@@ -6,6 +6,7 @@
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusMetric.h"
 #include "BrevantApp/Views/StatusPresentation.h"
@@ -65,10 +66,9 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     auto* check = new QPushButton(QStringLiteral("检查动态端口"), this);
     auto* start = new QPushButton(QStringLiteral("启动"), this);
     auto* stop = new QPushButton(QStringLiteral("停止"), this);
+    ButtonStyle::makeProminent(stop);
     ButtonStyle::makeProminent(start);
     ButtonStyle::pad(check);
-    ButtonStyle::pad(stop);
-    ButtonStyle::pad(start);
     ButtonStyle::shareWidth({start, stop});
     buttons->addWidget(check, 0, Qt::AlignRight);
     auto* pair = new QHBoxLayout;
@@ -93,6 +93,11 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     }
     facts->setMinimumItemWidth(ViewStyle::narrowestValueWidth());
     column->addWidget(facts);
+
+    auto* controls = new ServiceControlButtons(viewModel_.state(), this);
+    controls->add(ServiceControls::Action::check, check);
+    controls->add(ServiceControls::Action::start, start);
+    controls->add(ServiceControls::Action::stop, stop);
 
     connect(check, &QPushButton::clicked, &viewModel_, &AppViewModel::checkNow);
     connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);

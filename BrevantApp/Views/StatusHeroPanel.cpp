@@ -5,6 +5,7 @@
 #include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/ViewStyle.h"
@@ -66,9 +67,10 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     auto* restart = new QPushButton(QStringLiteral("重启"), buttonBox_);
     auto* check = new QPushButton(QStringLiteral("检查"), buttonBox_);
     ButtonStyle::makeLarge(start);
-    ButtonStyle::makeProminent(start);
     ButtonStyle::makeLarge(stop);
-    ButtonStyle::pad(stop);
+    // Both may carry the prominent look, so both are measured with it.
+    ButtonStyle::makeProminent(stop);
+    ButtonStyle::makeProminent(start);
     ButtonStyle::pad(restart);
     ButtonStyle::pad(check);
     ButtonStyle::shareWidth({start, stop});
@@ -83,6 +85,12 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     buttons->setAlignment(pair, Qt::AlignRight);
     row->addWidget(buttonBox_);
     columnWidth_ = buttonBox_->sizeHint().width();
+
+    auto* controls = new ServiceControlButtons(viewModel_.state(), this);
+    controls->add(ServiceControls::Action::start, start);
+    controls->add(ServiceControls::Action::stop, stop);
+    controls->add(ServiceControls::Action::restart, restart);
+    controls->add(ServiceControls::Action::check, check);
 
     connect(start, &QPushButton::clicked, &viewModel_, &AppViewModel::startService);
     connect(stop, &QPushButton::clicked, &viewModel_, &AppViewModel::stopService);

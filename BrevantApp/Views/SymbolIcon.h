@@ -8,12 +8,12 @@
 namespace BrevantApp {
 
 // The one icon set of the application: every symbol name the windows and the tray use
-// ("gearshape", "power", "checkmark.circle.fill", ...) as a QIcon. Generic symbols come
-// from the desktop's icon theme when it has a matching icon; the status symbols always
-// come drawn, because their colour carries the service status.
+// ("gearshape", "power", "checkmark.circle.fill", ...) as a QIcon, always drawn in one
+// line style and in the colour given (the palette's text colour, or the status tint), so
+// no full-colour theme icon ever stands beside them.
 class SymbolIcon {
 public:
-    // The theme icon first for generic symbols, else the drawn symbol in color.
+    // The drawn symbol in color.
     static QIcon icon(const QString& symbol, const QColor& color);
     // Always the drawn symbol, in color.
     static QIcon drawnIcon(const QString& symbol, const QColor& color);
@@ -21,11 +21,6 @@ public:
     static QIcon drawnIcon(const QString& symbol, const QColor& color, const QColor& selectedColor);
     // A drawn pixmap of size × size device-independent pixels.
     static QPixmap pixmap(const QString& symbol, const QColor& color, int size, qreal devicePixelRatio = 1.0);
-
-    // The freedesktop icon name tried for a generic symbol; empty for the status symbols.
-    static QString themeIconName(const QString& symbol);
-    // Symbols whose meaning lies in their tint, never taken from the theme.
-    static bool isStatusSymbol(const QString& symbol);
 };
 
 } // namespace BrevantApp

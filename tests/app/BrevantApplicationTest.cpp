@@ -4,6 +4,7 @@
 #include "BrevantApp/BrevantApplication.h"
 #include "BrevantApp/MainWindow.h"
 #include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/Views/MenuBarView.h"
 
 #include <QSystemTrayIcon>
 #include <memory>
@@ -72,6 +73,31 @@ private slots:
         application->showMainWindow();
         QCOMPARE(&application->mainWindow(), first);
         QVERIFY(first->isVisible());
+    }
+
+    // The tray icon's click: shows a hidden window, hides the one in front, brings forward
+    // one that is minimised.
+    void clickingTheTrayIconTogglesTheWindow()
+    {
+        BrevantApplication::Options options;
+        options.hidden = true;
+        options.trayHostGrace = std::chrono::hours(1);
+        auto application = makeApplication(options);
+        QSystemTrayIcon& icon = application->menuBar().trayIcon();
+        const auto click = [&] { emit icon.activated(QSystemTrayIcon::Trigger); };
+
+        click();
+        BrevantApp::MainWindow& window = application->mainWindow();
+        QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        click();
+        QVERIFY(!window.isVisible());
+        click();
+        QVERIFY(window.isVisible());
+        window.showMinimized();
+        click();
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
     }
 };
 

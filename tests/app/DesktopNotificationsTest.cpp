@@ -220,7 +220,7 @@ private slots:
         sync();
         QCOMPARE(summaries(),
                  (QStringList{QStringLiteral("iSCSI 目标已变更"), QStringLiteral("iSCSI 目标已变更")}));
-        QVERIFY2(service_->calls[0].body.contains(QStringLiteral("10.0.0.5:3260 → 10.0.0.6:3260")),
+        QVERIFY2(service_->calls[0].body.contains(QStringLiteral("10.0.0.5:3260 -&gt; 10.0.0.6:3260")),
                  qPrintable(service_->calls[0].body));
         QVERIFY(service_->calls[0].body.contains(QStringLiteral("会话已断开")));
         QCOMPARE(service_->calls[1].replacesId, service_->calls[0].id);

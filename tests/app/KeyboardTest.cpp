@@ -133,13 +133,13 @@ private slots:
     {
         QTest::addColumn<AppSection>("section");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("status") << AppSection::status << QStringList{"sectionList", "启动转发", "停止转发",
-                                                                     "重启",        "检查",     "退出程序"};
+        // Stopped: 停止转发, 重启 and 停止 are disabled and Tab passes them by.
+        QTest::newRow("status") << AppSection::status
+                                << QStringList{"sectionList", "启动转发", "检查", "退出程序"};
         QTest::newRow("settings") << AppSection::settings
                                   << QStringList{"sectionList",
                                                  "检查动态端口",
                                                  "启动",
-                                                 "停止",
                                                  "listenHostField",
                                                  "listenPortField",
                                                  "discoveryURLField",

@@ -86,9 +86,14 @@ private slots:
         QCOMPARE(harness.labelText("settingsStatusDescription"),
                  StatusPresentation::settingsDescription(status));
 
-        // Whatever the state, every control can be pressed.
+        // Every control that is no service control can be pressed in any state; the service
+        // controls follow their own rules (ServiceControlsTest).
+        const QStringList serviceControls{"启动转发", "停止转发", "重启",        "检查",
+                                          "启动",     "停止",     "检查动态端口"};
         for (const QPushButton* control : harness.view().findChildren<QPushButton*>()) {
-            QVERIFY2(control->isEnabled(), qPrintable(control->text()));
+            if (!serviceControls.contains(control->text())) {
+                QVERIFY2(control->isEnabled(), qPrintable(control->text()));
+            }
         }
     }
 

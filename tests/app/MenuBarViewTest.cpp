@@ -95,6 +95,7 @@ private slots:
         const QStringList expected{"Quorel",
                                    "状态：已停止",
                                    "监听：127.0.0.1:18082",
+                                   "目标：尚未解析",
                                    "转发进程：未监听",
                                    "活动连接：无连接",
                                    "",
@@ -111,9 +112,12 @@ private slots:
             texts << (action->isSeparator() ? QString() : action->text());
         }
         QCOMPARE(texts, expected);
+        // Stopped: nothing to stop or restart yet.
+        const QStringList disabledCommands{"停止转发", "重启转发"};
         for (int index = 0; index < actions.size(); ++index) {
-            const bool isText = index < 5;
-            QVERIFY2(actions[index]->isEnabled() == !isText, qPrintable(texts[index]));
+            const bool isText = index < 6;
+            QVERIFY2(actions[index]->isEnabled() == !(isText || disabledCommands.contains(texts[index])),
+                     qPrintable(texts[index]));
             QVERIFY2(actions[index]->icon().isNull() == (isText || actions[index]->isSeparator()),
                      qPrintable(texts[index]));
         }
@@ -129,7 +133,7 @@ private slots:
         QTest::addColumn<QString>("toolTip");
         QTest::newRow("stopped") << ServiceStatus::stopped << "状态：已停止"
                                  << "转发进程：未监听"
-                                 << "Quorel：已停止\n127.0.0.1:18082 -> 尚未解析";
+                                 << "Quorel：已停止\n未在转发（本地监听 127.0.0.1:18082）";
         QTest::newRow("running") << ServiceStatus::running << "状态：运行中"
                                  << "转发进程：App 启动的转发进程 [PID=4000]"
                                  << "Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260";
@@ -153,7 +157,10 @@ private slots:
         QCOMPARE(harness.view->trayIcon().contextMenu(), &menu);
         QCOMPARE(menu.actions().at(1), statusItem);
         QCOMPARE(statusItem->text(), statusText);
-        QCOMPARE(menu.actions().at(3)->text(), runtimeText);
+        QCOMPARE(menu.actions().at(3)->text(), status == ServiceStatus::stopped
+                                                   ? QStringLiteral("目标：尚未解析")
+                                                   : QStringLiteral("目标：10.0.0.5:3260"));
+        QCOMPARE(menu.actions().at(4)->text(), runtimeText);
         QCOMPARE(harness.view->trayIcon().toolTip(), toolTip);
         // Quorel's own icon with the status badge, as pixels (no theme icon name).
         QVERIFY(harness.view->trayIcon().icon().name().isEmpty());
@@ -167,14 +174,14 @@ private slots:
         MenuHarness harness;
         harness.models.probe->connectionsAnswer = 2;
         harness.bringInto(ServiceStatus::running);
-        QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：2 个连接"));
+        QCOMPARE(harness.view->menu().actions().at(5)->text(), QStringLiteral("活动连接：2 个连接"));
         QCOMPARE(harness.view->trayIcon().toolTip(),
                  QStringLiteral("Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260\n活动连接：2 个连接"));
 
         harness.models.probe->connectionsAnswer = 0;
         harness.trigger(QStringLiteral("立即检查"));
         harness.models.settle();
-        QCOMPARE(harness.view->menu().actions().at(4)->text(), QStringLiteral("活动连接：无连接"));
+        QCOMPARE(harness.view->menu().actions().at(5)->text(), QStringLiteral("活动连接：无连接"));
         QCOMPARE(harness.view->trayIcon().toolTip(),
                  QStringLiteral("Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260\n活动连接：无连接"));
     }

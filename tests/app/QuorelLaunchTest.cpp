@@ -114,7 +114,8 @@ private slots:
         QTest::newRow("another XDG_RUNTIME_DIR, desktop") << "other" << QStringList{} << 0;
         QTest::newRow("another XDG_RUNTIME_DIR, headless") << "other" << QStringList{"--headless"} << 1;
         QTest::newRow("no XDG_RUNTIME_DIR, desktop") << "unset" << QStringList{} << 0;
-        QTest::newRow("no XDG_RUNTIME_DIR, hidden") << "unset" << QStringList{"--hidden"} << 0;
+        // Hidden (the autostart entry): it meets the instance but never asks for its window.
+        QTest::newRow("no XDG_RUNTIME_DIR, hidden") << "unset" << QStringList{"--hidden"} << 1;
     }
     void laterLaunchesInOtherEnvironmentsMeetTheSameInstance()
     {

@@ -6,8 +6,11 @@
 #include "BrevantApp/Views/SymbolPainter.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 using BrevantApp::DisplayTexts;
 using BrevantApp::StatusPresentation;
@@ -229,21 +232,47 @@ private slots:
         QCOMPARE(image.pixelColor(24, 8), QColor(Qt::red));
     }
 
-    void statusSymbolsNeverComeFromTheTheme_data()
+    // A desktop theme that has icons of the very names a theme lookup would try ("folder",
+    // "system-shutdown", "security-high"...), all plain red: none of them may show up.
+    void symbolsAreDrawnEvenWhenTheThemeHasTheIcon()
     {
-        QTest::addColumn<QString>("symbol");
-        QTest::addColumn<bool>("themed");
-        QTest::newRow("checkmark.circle.fill") << "checkmark.circle.fill" << false;
-        QTest::newRow("circle") << "circle" << false;
-        QTest::newRow("exclamationmark.triangle.fill") << "exclamationmark.triangle.fill" << false;
-        QTest::newRow("folder") << "folder" << true;
-        QTest::newRow("power") << "power" << true;
-    }
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        QDir root(themes.path());
+        QVERIFY(root.mkpath(QStringLiteral("loud/16x16")));
+        QFile index(root.filePath(QStringLiteral("loud/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Loud\nDirectories=16x16\n\n[16x16]\nSize=16\nType=Fixed\n");
+        index.close();
+        const QStringList names{"folder",           "system-shutdown",   "security-high",
+                                "edit-copy",        "view-refresh",      "media-playback-start",
+                                "appointment-soon", "preferences-system"};
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        for (const QString& name : names) {
+            QVERIFY(red.save(root.filePath(QStringLiteral("loud/16x16/%1.png").arg(name))));
+        }
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("loud"));
+        QVERIFY(QIcon::hasThemeIcon(QStringLiteral("folder")));
 
-    void statusSymbolsNeverComeFromTheTheme()
-    {
-        QFETCH(QString, symbol);
-        QTEST(!BrevantApp::SymbolIcon::themeIconName(symbol).isEmpty(), "themed");
+        for (const char* symbol : {"folder", "power", "checkmark.shield", "doc.on.doc", "arrow.clockwise",
+                                   "play.fill", "clock", "gearshape"}) {
+            const QImage drawn =
+                BrevantApp::SymbolIcon::icon(QString::fromLatin1(symbol), Qt::black).pixmap(16, 16).toImage();
+            int redPixels = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    redPixels += pixel.alpha() > 0 && pixel.red() > 128 && pixel.green() < 64 ? 1 : 0;
+                }
+            }
+            QVERIFY2(redPixels == 0, symbol);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
     }
 };
 

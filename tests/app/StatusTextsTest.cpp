@@ -97,15 +97,17 @@ private slots:
         ServiceSnapshot plain;
         plain.currentTarget = TargetEndpoint("10.0.0.5", 3260);
         const QString route = QStringLiteral("\n127.0.0.1:18082 -> 10.0.0.5:3260");
-        QTest::newRow("stopped") << ServiceStatus::stopped << plain << "Quorel：已停止" + route;
+        // Stopped, nothing forwards: no route line that would say otherwise.
+        QTest::newRow("stopped") << ServiceStatus::stopped << plain
+                                 << QStringLiteral("Quorel：已停止\n未在转发（本地监听 127.0.0.1:18082）");
         QTest::newRow("starting") << ServiceStatus::starting << plain << "Quorel：启动中" + route;
         QTest::newRow("running") << ServiceStatus::running << plain << "Quorel：运行中" + route;
         QTest::newRow("stopping") << ServiceStatus::stopping << plain << "Quorel：停止中" + route;
         QTest::newRow("checking") << ServiceStatus::checking << plain << "Quorel：检查中" + route;
 
         ServiceSnapshot unresolved;
-        QTest::newRow("no target yet") << ServiceStatus::stopped << unresolved
-                                       << QStringLiteral("Quorel：已停止\n127.0.0.1:18082 -> 尚未解析");
+        QTest::newRow("no target yet") << ServiceStatus::starting << unresolved
+                                       << QStringLiteral("Quorel：启动中\n127.0.0.1:18082 -> 尚未解析");
 
         ServiceSnapshot failed = plain;
         failed.status = ServiceStatus::failed;

@@ -71,6 +71,17 @@ class Options(ControlScenario):
             (["show", "--json"], 2, "", "--json goes with a command"),
             (["--json"], 2, "", "--json goes with a command"),
             (["--hidden", "--headless"], 2, "", "exclude each other"),
+            # A word where an option was meant: one line that points at the option.
+            (["help"], 2, "", "quorel: help is an option: run quorel --help\n"),
+            (["version"], 2, "", "quorel: version is an option: run quorel --version\n"),
+            # Qt's own options go to Qt and are never commands.
+            (["-platform", "offscreen", "--version"], 0, "quorel 0.1.0\n", ""),
+            (["-style", "Fusion", "-reverse", "--help"], 0, usage, ""),
+            (["-style=Fusion", "-name", "quorel-test", "-display", ":99", "status"], NOT_RUNNING, "",
+             "Quorel is not running\n"),
+            (["--platform", "offscreen", "-session", "1234abc", "status", "--json"], NOT_RUNNING, "",
+             "Quorel is not running\n"),
+            (["-platform"], 2, "", "Missing value after '-platform'"),
             # No instance: nothing is started and nothing is written.
             (["status"], NOT_RUNNING, "", "Quorel is not running\n"),
             (["status", "--json"], NOT_RUNNING, "", "Quorel is not running\n"),
@@ -91,8 +102,10 @@ class Options(ControlScenario):
                     self.assertEqual(got_out, "")
                 if err:
                     self.assertIn(err, got_err)
-                    if code == 2:
+                    if code == 2 and "is an option" not in err:
                         self.assertIn(usage, got_err, "a usage error shows the usage")
+                    elif code == 2:
+                        self.assertEqual(got_err, err, "a hint is one line")
                 else:
                     self.assertEqual(got_err, "")
                 self.assertEqual(self.touched(), [], "the config and the log are untouched")
@@ -266,6 +279,22 @@ class Headless(ControlScenario):
         self.assertEqual(service.terminate(), 0, self.describe(service))
         self.assertEqual(socat_processes(self.port), [])
         self.assertIn("Quorel is not running", self.quorel("status")[2])
+
+    def test_a_second_launch_shows_the_window_only_when_not_hidden(self):
+        self.configure()
+        app = self.launch_with("--hidden")
+        self.wait_until_answering(app)
+        # An autostart that fires twice leaves the running one alone: it is not asked to show
+        # its window (that would have been handed over with exit status 0).
+        code, _, err = self.quorel("--hidden", "-platform", "offscreen")
+        self.assertEqual(code, 1, err)
+        self.assertIn("already running", err)
+        # Opened by the user: the running one shows its window and this run ends at once.
+        code, _, err = self.quorel("-platform", "offscreen")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+        self.assertIsNone(app.process.poll())
+        app.terminate()
 
     def test_the_tray_application_keeps_a_headless_launch_out(self):
         self.configure()

@@ -41,7 +41,8 @@ class Notifications(QuorelScenario):
         self.discovery.redirect_to("127.0.0.1", second.port)
         told.append("iSCSI 目标已变更")
         self.wait_for_summaries(told, app)
-        self.assertIn(f"127.0.0.1:{first.port} → 127.0.0.1:{second.port}", self.bus.notify_calls()[1][1])
+        # The service reads markup: the arrow comes escaped and shows as "->".
+        self.assertIn(f"127.0.0.1:{first.port} -&gt; 127.0.0.1:{second.port}", self.bus.notify_calls()[1][1])
 
         # A target on the own listen address: the move ends the sessions, and the forwarder
         # refuses to start on it; then discovery names the good target again.
