@@ -76,23 +76,29 @@ private slots:
         QTest::addColumn<QString>("startReason");
         QTest::newRow("stopped") << ServiceStatus::stopped << "+--+"
                                  << "start"
-                                 << "转发未运行，无需停止" << "";
+                                 << "转发未运行，无需停止"
+                                 << "";
         QTest::newRow("starting") << ServiceStatus::starting << "-+--"
                                   << "none"
-                                  << "" << "正在启动转发，请稍候";
+                                  << ""
+                                  << "正在启动转发，请稍候";
         QTest::newRow("running") << ServiceStatus::running << "-+++"
                                  << "stop"
-                                 << "" << "转发已在运行";
+                                 << ""
+                                 << "转发已在运行";
         QTest::newRow("stopping") << ServiceStatus::stopping << "----"
                                   << "none"
-                                  << "正在停止转发，请稍候" << "正在停止转发，请稍候";
+                                  << "正在停止转发，请稍候"
+                                  << "正在停止转发，请稍候";
         // Every control may mend a failure; starting again is the one to offer.
         QTest::newRow("failed") << ServiceStatus::failed << "++++"
                                 << "start"
-                                << "" << "";
+                                << ""
+                                << "";
         QTest::newRow("checking") << ServiceStatus::checking << "-+--"
                                   << "none"
-                                  << "" << "正在检查，请稍候";
+                                  << ""
+                                  << "正在检查，请稍候";
     }
     void rules()
     {
@@ -127,7 +133,8 @@ private slots:
         QFETCH(ServiceStatus, status);
         QFETCH(bool, interim);
         ViewHarness harness;
-        BrevantApp::MenuBarView tray(harness.model(), [] {}, [] {});
+        BrevantApp::MenuBarView tray(
+            harness.model(), [] {}, [] {});
         if (interim) {
             harness.bringInto(ServiceStatus::running);
             harness.model().state().beginOperation(status);
@@ -139,8 +146,10 @@ private slots:
         harness.select(AppSection::status);
         QWidget* hero = harness.find<QWidget>(QStringLiteral("statusHero"));
         QVERIFY(hero);
-        const std::pair<Action, const char*> heroButtons[] = {
-            {Action::start, "启动转发"}, {Action::stop, "停止转发"}, {Action::restart, "重启"}, {Action::check, "检查"}};
+        const std::pair<Action, const char*> heroButtons[] = {{Action::start, "启动转发"},
+                                                              {Action::stop, "停止转发"},
+                                                              {Action::restart, "重启"},
+                                                              {Action::check, "检查"}};
         for (const auto& [action, text] : heroButtons) {
             QPushButton* button = ViewHarness::button(hero, QString::fromUtf8(text));
             QVERIFY2(button, text);
@@ -183,7 +192,8 @@ private slots:
         ViewHarness harness;
         harness.select(AppSection::status);
         const std::string logBefore = harness.models.readLog();
-        QPushButton* stop = ViewHarness::button(harness.find<QWidget>(QStringLiteral("statusHero")), "停止转发");
+        QPushButton* stop =
+            ViewHarness::button(harness.find<QWidget>(QStringLiteral("statusHero")), "停止转发");
         QVERIFY(stop && !stop->isEnabled());
         QTest::mouseClick(stop, Qt::LeftButton);
         harness.models.settle();
