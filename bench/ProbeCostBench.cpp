@@ -159,6 +159,27 @@ void healthCheckExternalSocat(benchmark::State& state)
     });
 }
 
+// The count every snapshot takes, as the application asks it (with the listener's pid, so an
+// unchanged listener keeps the last count), and the kernel walk it replaces beside it.
+void connectionCountOwnForwarder(benchmark::State& state)
+{
+    auto& rig = environment->own;
+    const auto pid = rig.socatManager().trackedProcessIdentifier();
+    const auto expected = static_cast<std::int64_t>(state.range(0));
+    measure(state, "connection count, own forwarder", rig, [&] {
+        return rig.socatManager().acceptedConnections(loopback, rig.listenPort(), pid) >= expected;
+    });
+}
+
+void connectionWalkOwnForwarder(benchmark::State& state)
+{
+    auto& rig = environment->own;
+    const auto expected = static_cast<std::int64_t>(state.range(0));
+    measure(state, "same count walking the kernel's table, own forwarder", rig, [&] {
+        return rig.socatManager().acceptedConnections(loopback, rig.listenPort(), std::nullopt) >= expected;
+    });
+}
+
 void printRows(bool quick)
 {
     const std::string section = "2/5 probe cost";
@@ -184,6 +205,9 @@ void printRows(bool quick)
             goal(10);
         } else if (name == "health check, external socat" && connections == "1000") {
             goal(10);
+        } else if (name == "connection count, own forwarder" && (connections == "0" || connections == "1000")) {
+            wall.goal = "<= 0.1 ms";
+            wall.met = wall.median <= 0.1 ? "yes" : "no";
         }
         wall.note = cpu.note = std::to_string(figures.wallMs.size()) + " checks" + (quick ? " (quick)" : "");
         wall.print();
@@ -211,7 +235,9 @@ int main(int argc, char** argv)
              {benchmark::RegisterBenchmark("HealthCheckOwnForwarder", healthCheckOwnForwarder),
               benchmark::RegisterBenchmark("RuntimeStatusExternalSocat", runtimeStatusExternalSocat),
               benchmark::RegisterBenchmark("LsofListenerExternalSocat", lsofListenerExternalSocat),
-              benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat)}) {
+              benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat),
+              benchmark::RegisterBenchmark("ConnectionCountOwnForwarder", connectionCountOwnForwarder),
+              benchmark::RegisterBenchmark("ConnectionWalkOwnForwarder", connectionWalkOwnForwarder)}) {
             bench->Arg(connections)->Iterations(checks)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
     }

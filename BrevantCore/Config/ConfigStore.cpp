@@ -12,7 +12,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace BrevantCore {
 
@@ -38,6 +40,27 @@ std::string fileNameTimestamp(std::chrono::system_clock::time_point when)
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H-%M-%SZ", &utc);
     return buffer;
+}
+
+// Whether the file already holds exactly these bytes, privately, as the one name of a file of
+// ours: then writing would change nothing but cost an fsync, and churn a file the user may
+// have open in an editor. Anything unusual reads as "no", and the write goes ahead.
+bool alreadyHolds(const std::filesystem::path& path, const std::string& bytes)
+{
+    try {
+        const auto file = RegularFile::open(path, O_RDONLY);
+        struct stat status {};
+        if (!file || ::fstat(file->descriptor(), &status) != 0) {
+            return false;
+        }
+        if (status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 || status.st_nlink != 1 ||
+            static_cast<std::size_t>(status.st_size) != bytes.size()) {
+            return false;
+        }
+        return file->readAll() == bytes;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -128,8 +151,12 @@ void ConfigStore::save(const ForwarderConfig& config)
 
 void ConfigStore::saveInternal(const ForwarderConfig& config)
 {
+    const auto bytes = encode(config);
+    if (alreadyHolds(configURL_, bytes)) {
+        return;
+    }
     PrivateDirectory::ensure(configURL_.parent_path());
-    AtomicFileWriter::write(configURL_, encode(config), 0600);
+    AtomicFileWriter::write(configURL_, bytes, 0600);
 }
 
 void ConfigStore::moveCorruptedConfigAside()

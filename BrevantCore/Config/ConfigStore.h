@@ -12,7 +12,8 @@ namespace BrevantCore {
 // a configuration: a missing file is created with the defaults, and a file that cannot be
 // read, decoded or validated is moved aside ("config.json.invalid-<UTC time>") and replaced
 // by the defaults. Saving validates first and writes the whole file atomically, readable by
-// its owner only (the discovery URL may carry credentials).
+// its owner only (the discovery URL may carry credentials); a save that would write the bytes
+// the file already holds leaves it alone.
 class ConfigStore {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;

@@ -4,6 +4,7 @@
 #include "BrevantCore/Process/NetlinkSocketTable.h"
 #include "BrevantCore/Process/SystemAddressResolver.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -34,8 +35,9 @@ std::set<std::uint64_t> inodesOf(const std::vector<TcpSocketListing::Entry>& ent
 
 KernelListenerProbe::KernelListenerProbe(std::shared_ptr<ListenerProbing> fallback,
                                          std::shared_ptr<TcpSocketListing> table, SocketOwnerScan owners,
-                                         std::shared_ptr<AddressResolving> resolver)
-    : fallback_(std::move(fallback)),
+                                         std::shared_ptr<AddressResolving> resolver,
+                                         std::shared_ptr<ProcessActivityReading> activity)
+    : counts_(std::move(activity)), fallback_(std::move(fallback)),
       table_(table ? std::move(table) : std::make_shared<NetlinkSocketTable>()), owners_(std::move(owners)),
       resolver_(resolver ? std::move(resolver) : std::make_shared<SystemAddressResolver>())
 {
@@ -112,7 +114,8 @@ std::vector<ListenerProcess> KernelListenerProbe::processes(const std::string& h
 }
 
 std::optional<std::int64_t> KernelListenerProbe::acceptedConnections(const std::string& host,
-                                                                     std::int64_t port)
+                                                                     std::int64_t port,
+                                                                     std::optional<std::int32_t> listener)
 {
     if (!isPort(port)) {
         return std::nullopt;
@@ -124,9 +127,16 @@ std::optional<std::int64_t> KernelListenerProbe::acceptedConnections(const std::
     const auto families = literal && literal->family() == IpAddress::Family::v4 && !literal->isUnspecified()
                               ? TcpSocketListing::Families::ipv4
                               : TcpSocketListing::Families::both;
+    // A connection counts while a process holds its accepted socket, whatever its state: one
+    // the client has half-closed is still forwarded. Sockets still waiting in the backlog are
+    // held by nobody yet (inode 0); the listener runs to accept each of them.
+    const std::uint32_t held = anyHeldState & ~TcpSocketListing::bit(TcpSocketListing::listening);
     try {
-        return static_cast<std::int64_t>(
-            sockets(host, port, TcpSocketListing::bit(TcpSocketListing::established), families).size());
+        return counts_.get(listener, host, port, [&] {
+            const auto entries = sockets(host, port, held, families);
+            return static_cast<std::int64_t>(std::count_if(
+                entries.begin(), entries.end(), [](const auto& entry) { return entry.inode != 0; }));
+        });
     } catch (const std::system_error&) {
         // Counting through lsof would cost every snapshot a full scan; unknown instead.
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevantCore/Process/AddressResolving.h"
+#include "BrevantCore/Process/ConnectionCountCache.h"
 #include "BrevantCore/Process/ListenerProbing.h"
 #include "BrevantCore/Process/SocketOwnerScan.h"
 #include "BrevantCore/Process/TcpSocketListing.h"
@@ -27,18 +28,23 @@ public:
     explicit KernelListenerProbe(std::shared_ptr<ListenerProbing> fallback = nullptr,
                                  std::shared_ptr<TcpSocketListing> table = nullptr,
                                  SocketOwnerScan owners = SocketOwnerScan(),
-                                 std::shared_ptr<AddressResolving> resolver = nullptr);
+                                 std::shared_ptr<AddressResolving> resolver = nullptr,
+                                 std::shared_ptr<ProcessActivityReading> activity = nullptr);
 
     std::optional<ListenerProcess> listener(const std::string& host, std::int64_t port) override;
     std::vector<ListenerProcess> processes(const std::string& host, std::int64_t port) override;
-    // Established sockets accepted on the port; nothing when the kernel cannot be asked.
-    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port) override;
+    // Sockets accepted on the port that a process still holds; nothing when the kernel cannot
+    // be asked. Given the listener, the last count stands while the listener has not run
+    // since (ConnectionCountCache).
+    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port,
+                                                    std::optional<std::int32_t> listener) override;
 
 private:
     std::vector<TcpSocketListing::Entry> sockets(const std::string& host, std::int64_t port,
                                                  std::uint32_t states,
                                                  TcpSocketListing::Families families) const;
 
+    ConnectionCountCache counts_;
     std::shared_ptr<ListenerProbing> fallback_;
     std::shared_ptr<TcpSocketListing> table_;
     SocketOwnerScan owners_;

@@ -20,11 +20,14 @@ public:
     // of the forwarder, or an unrelated relay pointed at it, is not on the port).
     virtual std::vector<ListenerProcess> processes(const std::string& host, std::int64_t port) = 0;
     // Connections accepted on the port and still open, or nothing when this probe cannot
-    // count them without a cost that every snapshot would pay.
-    virtual std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port)
+    // count them without a cost that every snapshot would pay. `listener` is the process
+    // known to listen there, when one is; a probe may use it to skip work.
+    virtual std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port,
+                                                            std::optional<std::int32_t> listener)
     {
         static_cast<void>(host);
         static_cast<void>(port);
+        static_cast<void>(listener);
         return std::nullopt;
     }
 };

@@ -75,9 +75,10 @@ SocatRuntimeStatus SocatManager::runtimeStatus(const std::string& host, std::int
     return SocatRuntimeStatus::notListening();
 }
 
-std::optional<std::int64_t> SocatManager::acceptedConnections(const std::string& host, std::int64_t port)
+std::optional<std::int64_t> SocatManager::acceptedConnections(const std::string& host, std::int64_t port,
+                                                              std::optional<std::int32_t> listener)
 {
-    return listenerProbe_ ? listenerProbe_->acceptedConnections(host, port) : std::nullopt;
+    return listenerProbe_ ? listenerProbe_->acceptedConnections(host, port, listener) : std::nullopt;
 }
 
 std::int32_t SocatManager::start(const ForwarderConfig& config, const TargetEndpoint& target)

@@ -73,8 +73,10 @@ public:
     SocatRuntimeStatus runtimeStatus(const std::string& host, std::int64_t port);
 
     // Connections accepted on the port and still open, as the probe counts them; nothing
-    // without a probe or when it cannot count. May raise the probe's error.
-    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port);
+    // without a probe or when it cannot count. `listener` is the forwarder that listens there.
+    // May raise the probe's error.
+    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port,
+                                                    std::optional<std::int32_t> listener);
 
     // Clears a foreign socat from the port if needed and launches the forwarder; returns
     // its pid. Raises SocatManagerError (targetIsListenEndpoint for a target that leads back

@@ -83,10 +83,20 @@ ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndp
     status_ = ServiceStatus::starting;
     try {
         const auto target = knownTarget ? *knownTarget : resolveTargetWithFallbackLog("Start");
+        // socat is launched first: storing the target may wait for the disk, and the clients
+        // wait for the port.
+        std::int32_t pid = 0;
+        try {
+            pid = socatManager_->start(config_, target);
+        } catch (...) {
+            if (!knownTarget) {
+                adoptTarget(target);
+            }
+            throw;
+        }
         if (!knownTarget) {
             adoptTarget(target);
         }
-        const auto pid = socatManager_->start(config_, target);
         status_ = ServiceStatus::running;
         lastError_.reset();
         log("socat started [PID=" + std::to_string(pid) + "]: " + config_.listenHost + ":" +
@@ -202,15 +212,15 @@ ServiceSnapshot ServiceController::snapshot()
     result.lastSuccessfulLookupAt = lastSuccessfulLookupAt_;
     // Forwarded connections are those of a forwarder; another program's are not counted.
     if (runtime.isSocat()) {
-        result.connections = countConnections();
+        result.connections = countConnections(runtime.processIdentifier());
     }
     return result;
 }
 
-std::optional<std::int64_t> ServiceController::countConnections()
+std::optional<std::int64_t> ServiceController::countConnections(std::optional<std::int32_t> listener)
 {
     try {
-        return socatManager_->acceptedConnections(config_.listenHost, config_.listenPort);
+        return socatManager_->acceptedConnections(config_.listenHost, config_.listenPort, listener);
     } catch (...) {
         // An uncountable port shows as "unknown", never as a failed operation.
         return std::nullopt;

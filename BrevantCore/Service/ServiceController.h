@@ -85,7 +85,7 @@ private:
     ServiceSnapshot startForwarder(const std::optional<TargetEndpoint>& knownTarget = std::nullopt);
     ServiceSnapshot stopForwarder();
     SocatRuntimeStatus probeListener();
-    std::optional<std::int64_t> countConnections();
+    std::optional<std::int64_t> countConnections(std::optional<std::int32_t> listener);
     void updateRuntimeStatus(const SocatRuntimeStatus& runtime);
     // Forgets lastError after an operation went well, except an occupant's text while the
     // occupant is still on the port.

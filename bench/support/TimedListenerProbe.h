@@ -27,10 +27,11 @@ public:
         CallTimes::Scope scope(times_, name_);
         return inner_->processes(host, port);
     }
-    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port) override
+    std::optional<std::int64_t> acceptedConnections(const std::string& host, std::int64_t port,
+                                                    std::optional<std::int32_t> listener) override
     {
         CallTimes::Scope scope(times_, name_ + " count");
-        return inner_->acceptedConnections(host, port);
+        return inner_->acceptedConnections(host, port, listener);
     }
 
 private:

@@ -32,7 +32,8 @@ public:
         return processesAnswer;
     }
 
-    std::optional<std::int64_t> acceptedConnections(const std::string&, std::int64_t) override
+    std::optional<std::int64_t> acceptedConnections(const std::string&, std::int64_t,
+                                                    std::optional<std::int32_t>) override
     {
         if (connectionsFailure) {
             std::rethrow_exception(connectionsFailure);

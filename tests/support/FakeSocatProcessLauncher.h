@@ -5,6 +5,7 @@
 #include "BrevantCore/Process/SocatProcessLaunching.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@ public:
     std::shared_ptr<BrevantCore::SocatProcess> launch(const BrevantCore::SocatCommand& command) override
     {
         commands.push_back(command);
+        if (onLaunch) {
+            onLaunch();
+        }
         if (failure) {
             std::rethrow_exception(failure);
         }
@@ -27,6 +31,8 @@ public:
 
     std::int32_t nextPid = 4000;
     std::exception_ptr failure;
+    // Called at each launch, before anything is returned.
+    std::function<void()> onLaunch;
     std::vector<BrevantCore::SocatCommand> commands;
     std::vector<std::shared_ptr<FakeSocatProcess>> processes;
 };

@@ -200,10 +200,49 @@ TEST_F(ConfigStoreTest, ReadOnlyFolderMakesSaveFailAndKeepsTheOldFile)
     store.load();
     const auto before = readFile(file);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(store.save(ForwarderConfig::defaults()), std::system_error);
+    auto changed = ForwarderConfig::defaults();
+    changed.listenHost = "0.0.0.0";
+    EXPECT_THROW(store.save(changed), std::system_error);
     fs::permissions(folder, fs::perms::owner_all);
     EXPECT_EQ(readFile(file), before);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.json"});
+}
+
+// A save that changes nothing leaves the file as it is (the same file, not a copy); one that
+// changes a byte, or finds the file readable by others, writes it anew.
+TEST_F(ConfigStoreTest, SaveWritesOnlyWhenTheFileWouldChange)
+{
+    const auto inode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    auto config = ForwarderConfig::defaults();
+    config.target = TargetEndpoint("nas", 3260);
+    store.save(config);
+    const auto first = inode();
+    store.save(config);
+    EXPECT_EQ(inode(), first);
+
+    config.target = TargetEndpoint("nas", 3261);
+    store.save(config);
+    const auto second = inode();
+    EXPECT_NE(second, first);
+    EXPECT_NE(readFile(file).find("3261"), std::string::npos);
+
+    // Edited by hand to other bytes: the save puts the configuration back.
+    writeFile(file, readFile(file) + " ");
+    ::chmod(file.c_str(), 0600);
+    store.save(config);
+    EXPECT_EQ(readFile(file), ConfigStore::encode(config));
+
+    ::chmod(file.c_str(), 0644);
+    const auto beforeChmod = inode();
+    store.save(config);
+    EXPECT_NE(inode(), beforeChmod);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(ConfigStoreTest, FolderThatCannotBeCreatedRaises)

@@ -226,7 +226,9 @@ TEST(KernelListenerProbe, ANewListenerOnThePortIsNotTakenForTheOldOne)
 }
 
 // Connections accepted on the port are counted as they open and close; the clients' own
-// sockets, whose far end is the port, are not.
+// sockets, whose far end is the port, are not. Asked with the forwarder's pid, the count that
+// skips the kernel's table while the listener has not run follows every open and close too:
+// socat accepts each connection and reaps each child itself.
 TEST(KernelListenerProbe, CountsConnectionsAcceptedOnThePort)
 {
     const auto socat = SystemTools::socat();
@@ -240,10 +242,18 @@ TEST(KernelListenerProbe, CountsConnectionsAcceptedOnThePort)
     ASSERT_TRUE(
         waitUntil([&] { return ChildListenerCheck::listensOn(forwarder->processIdentifier(), port); }));
     KernelListenerProbe probe;
+    const std::optional<std::int32_t> listener = forwarder->processIdentifier();
     const auto countIs = [&](std::int64_t count) {
-        return waitUntil([&] { return probe.acceptedConnections("127.0.0.1", port) == count; });
+        return waitUntil([&] {
+            return probe.acceptedConnections("127.0.0.1", port, std::nullopt) == count &&
+                   probe.acceptedConnections("127.0.0.1", port, listener) == count;
+        });
     };
-    EXPECT_TRUE(countIs(0));
+    const auto both = [&] {
+        return std::to_string(probe.acceptedConnections("127.0.0.1", port, std::nullopt).value_or(-1)) +
+               " / " + std::to_string(probe.acceptedConnections("127.0.0.1", port, listener).value_or(-1));
+    };
+    EXPECT_TRUE(countIs(0)) << both();
 
     auto first = std::make_unique<TcpClient>("127.0.0.1", port);
     TcpClient second("127.0.0.1", port);
@@ -251,12 +261,14 @@ TEST(KernelListenerProbe, CountsConnectionsAcceptedOnThePort)
         client->send("hi");
         ASSERT_EQ(client->receive(2), "hi");
     }
-    EXPECT_TRUE(countIs(2)) << probe.acceptedConnections("127.0.0.1", port).value_or(-1);
+    EXPECT_TRUE(countIs(2)) << both();
     // They were accepted on 127.0.0.1, not on the IPv6 loopback.
-    EXPECT_EQ(probe.acceptedConnections("::1", port), 0);
+    EXPECT_EQ(probe.acceptedConnections("::1", port, std::nullopt), 0);
 
     first.reset();
-    EXPECT_TRUE(countIs(1)) << probe.acceptedConnections("127.0.0.1", port).value_or(-1);
+    EXPECT_TRUE(countIs(1)) << both();
+    // The listener's stamp is read before each count, so the cached answer stays right.
+    EXPECT_EQ(probe.acceptedConnections("127.0.0.1", port, listener), 1);
     forwarder->terminate();
 }
 
@@ -278,14 +290,14 @@ TEST(KernelListenerProbe, FallsBackWhenTheKernelCannotBeAsked)
     KernelListenerProbe withFallback(fallback, std::make_shared<FailingTable>());
     EXPECT_EQ(withFallback.listener("127.0.0.1", 18082), (ListenerProcess{"socat", 4242}));
     EXPECT_EQ(withFallback.processes("127.0.0.1", 18082), fallback->processesAnswer);
-    EXPECT_EQ(withFallback.acceptedConnections("127.0.0.1", 18082), std::nullopt);
+    EXPECT_EQ(withFallback.acceptedConnections("127.0.0.1", 18082, 4242), std::nullopt);
     EXPECT_EQ(fallback->listenerCalls, 1);
     EXPECT_EQ(fallback->processesCalls, 1);
 
     KernelListenerProbe alone(nullptr, std::make_shared<FailingTable>());
     EXPECT_THROW(alone.listener("127.0.0.1", 18082), std::system_error);
     EXPECT_THROW(alone.processes("127.0.0.1", 18082), std::system_error);
-    EXPECT_EQ(alone.acceptedConnections("127.0.0.1", 18082), std::nullopt);
+    EXPECT_EQ(alone.acceptedConnections("127.0.0.1", 18082, std::nullopt), std::nullopt);
 }
 
 } // namespace
