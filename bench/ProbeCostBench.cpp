@@ -205,7 +205,8 @@ void printRows(bool quick)
             goal(10);
         } else if (name == "health check, external socat" && connections == "1000") {
             goal(10);
-        } else if (name == "connection count, own forwarder" && (connections == "0" || connections == "1000")) {
+        } else if (name == "connection count, own forwarder" &&
+                   (connections == "0" || connections == "1000")) {
             wall.goal = "<= 0.1 ms";
             wall.met = wall.median <= 0.1 ? "yes" : "no";
         }

@@ -58,7 +58,8 @@ TEST(ConnectionCountCache, CountsAgainOnlyWhenTheListenerRanOrTheQuestionChanged
         {"no listener known", [](Rig&) {}, std::nullopt, "127.0.0.1", 18082, true},
         {"just under the age", [](Rig& rig) { rig.now += std::chrono::seconds(299); }, 41, "127.0.0.1", 18082,
          false},
-        {"the age reached", [](Rig& rig) { rig.now += std::chrono::minutes(5); }, 41, "127.0.0.1", 18082, true},
+        {"the age reached", [](Rig& rig) { rig.now += std::chrono::minutes(5); }, 41, "127.0.0.1", 18082,
+         true},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -76,8 +77,9 @@ TEST(ConnectionCountCache, AFailedCountIsNotKept)
 {
     Rig rig;
     rig.activity->stamps[41] = "1";
-    EXPECT_THROW(rig.cache.get(41, "127.0.0.1", 18082, []() -> std::int64_t { throw std::runtime_error("no"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        rig.cache.get(41, "127.0.0.1", 18082, []() -> std::int64_t { throw std::runtime_error("no"); }),
+        std::runtime_error);
     EXPECT_EQ(rig.get(41), 3);
     EXPECT_EQ(rig.get(41), 3);
     EXPECT_EQ(rig.walks, 1);
