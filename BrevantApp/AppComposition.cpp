@@ -22,10 +22,12 @@ namespace BrevantApp {
 
 using namespace BrevantCore;
 
-std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& locations)
+std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& locations,
+                                                            std::shared_ptr<LogLineMirror> logMirror)
 {
     auto configStore = std::make_shared<ConfigStore>(locations.configFile);
-    auto logManager = std::make_shared<LogManager>(locations.logFile);
+    auto logManager = std::make_shared<LogManager>(locations.logFile, std::make_shared<LocalTimeZone>(),
+                                                   std::move(logMirror));
     auto lookups = std::make_shared<ClosableTargetResolver>(std::make_shared<TargetResolver>());
     // What socat itself says (a failed bind, a refused target) goes into the service log.
     auto forwarderMessages = [logManager](const std::string& message) {

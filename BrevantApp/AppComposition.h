@@ -6,6 +6,7 @@
 
 namespace BrevantCore {
 class LaunchAgentManager;
+class LogLineMirror;
 class ListenerProbing;
 } // namespace BrevantCore
 
@@ -22,8 +23,11 @@ public:
     // forwarder manager (real socket probe, posix_spawn launcher, kill terminator, the
     // kernel-table listener probe with lsof behind it), behind its queue, with the state,
     // the health monitor and the actions; the session's quit signals are watched. Nothing
-    // runs until start().
-    static std::unique_ptr<ServiceRuntime> makeService(const AppLocations& locations);
+    // runs until start(). logMirror: where service log lines go as well (the journal); null:
+    // only the log file.
+    static std::unique_ptr<ServiceRuntime>
+    makeService(const AppLocations& locations,
+                std::shared_ptr<BrevantCore::LogLineMirror> logMirror = nullptr);
     // The login entry, which starts the executable that is running now.
     static std::shared_ptr<BrevantCore::LaunchAgentManager>
     makeLaunchAgentManager(const AppLocations& locations);

@@ -24,6 +24,11 @@ ControllerQueue::~ControllerQueue()
     shutdown();
 }
 
+std::optional<std::chrono::steady_clock::time_point> ControllerQueue::workerBusySince() const
+{
+    return executor_->runningSince();
+}
+
 void ControllerQueue::shutdown()
 {
     executor_->shutdown();

@@ -5,8 +5,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace BrevantCore {
 class SerialExecutor;
@@ -48,6 +50,8 @@ public:
     void shutdown();
 
     const std::shared_ptr<BrevantCore::ServiceController>& controller() const { return controller_; }
+    // When the operation the worker runs now began; nothing while it is idle.
+    std::optional<std::chrono::steady_clock::time_point> workerBusySince() const;
 
 private:
     void deliver(const QPointer<QObject>& context, std::function<void()> continuation);

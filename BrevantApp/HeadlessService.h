@@ -6,6 +6,7 @@
 namespace BrevantApp {
 
 class InstanceCommands;
+class ServiceManagerReporter;
 class ServiceRuntime;
 class SingleInstance;
 
@@ -14,7 +15,8 @@ class SingleInstance;
 // given (load the configuration, start forwarding when auto start is on, the health
 // monitor, the service log) and answers the control commands; SIGTERM, SIGINT and SIGHUP
 // stop the forwarder and end it, as quitting the tray application does. Needs only a
-// QCoreApplication.
+// QCoreApplication. Under a service manager that listens (NOTIFY_SOCKET), it is told
+// when the service is ready, how it is, that it still makes progress and when it stops.
 class HeadlessService : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
 private:
     std::unique_ptr<ServiceRuntime> service_;
     std::unique_ptr<InstanceCommands> commands_;
+    std::unique_ptr<ServiceManagerReporter> serviceManager_;
 };
 
 } // namespace BrevantApp

@@ -107,6 +107,7 @@ void ServiceActions::quit()
         return;
     }
     quitting_ = true;
+    emit quitStarted();
     state_.beginOperation(ServiceStatus::stopping);
     queue_.close(
         this, [](ServiceController& controller) { return controller.stop(); },

@@ -41,6 +41,10 @@ public:
     // what is already queued, then terminates; nothing is queued or run after that stop.
     void quit();
 
+signals:
+    // Quitting has begun (the first quit() only): the forwarder is about to be stopped.
+    void quitStarted();
+
 private:
     void run(Action action, std::uint64_t operation, Done done);
 

@@ -8,6 +8,7 @@
 #include "BrevantApp/ServiceRuntime.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/UserRuntimeDirectory.h"
+#include "BrevantCore/Logging/JournalStreamMirror.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
 
 #include <QApplication>
@@ -100,9 +101,12 @@ int runHeadless(int argc, char** argv)
     if (const auto status = claimInstance(instance, Launch::headless)) {
         return *status;
     }
-    // The service part of the object graph alone, from the user's locations.
+    // The service part of the object graph alone, from the user's locations; under systemd
+    // its log lines go to the journal as well.
     BrevantApp::HeadlessService service(
-        BrevantApp::AppComposition::makeService(BrevantApp::AppLocations::current()), instance);
+        BrevantApp::AppComposition::makeService(BrevantApp::AppLocations::current(),
+                                                BrevantCore::JournalStreamMirror::forStandardError()),
+        instance);
     return QCoreApplication::exec();
 }
 

@@ -67,8 +67,9 @@ int number(std::string_view digits)
 
 } // namespace
 
-LogManager::LogManager(std::filesystem::path logURL, std::shared_ptr<TimeZone> timeZone)
-    : logURL_(std::move(logURL)), timeZone_(std::move(timeZone))
+LogManager::LogManager(std::filesystem::path logURL, std::shared_ptr<TimeZone> timeZone,
+                       std::shared_ptr<LogLineMirror> mirror)
+    : logURL_(std::move(logURL)), timeZone_(std::move(timeZone)), mirror_(std::move(mirror))
 {
 }
 
@@ -85,6 +86,11 @@ std::string LogManager::timestamp(std::chrono::system_clock::time_point at) cons
 void LogManager::append(const std::string& message, std::chrono::system_clock::time_point at)
 {
     const std::lock_guard lock(mutex_);
+    // Before the file: a log folder that cannot be written still leaves the line in the
+    // journal, where the reason can be read.
+    if (mirror_) {
+        mirror_->mirror(message);
+    }
     ensureParentDirectoryExists();
     std::string line = "[" + timestamp(at) + "] " + message + "\n";
 

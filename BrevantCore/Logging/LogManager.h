@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevantCore/Logging/LocalTimeZone.h"
+#include "BrevantCore/Logging/LogLineMirror.h"
 #include "BrevantCore/Logging/TimeZone.h"
 
 #include <chrono>
@@ -27,8 +28,10 @@ namespace BrevantCore {
 // path.
 class LogManager {
 public:
+    // mirror: where each appended message goes as well (the journal); null: nowhere.
     explicit LogManager(std::filesystem::path logURL,
-                        std::shared_ptr<TimeZone> timeZone = std::make_shared<LocalTimeZone>());
+                        std::shared_ptr<TimeZone> timeZone = std::make_shared<LocalTimeZone>(),
+                        std::shared_ptr<LogLineMirror> mirror = nullptr);
     LogManager(const LogManager&) = delete;
     LogManager& operator=(const LogManager&) = delete;
 
@@ -58,6 +61,7 @@ private:
 
     std::filesystem::path logURL_;
     std::shared_ptr<TimeZone> timeZone_;
+    std::shared_ptr<LogLineMirror> mirror_;
     std::mutex mutex_;
 };
 

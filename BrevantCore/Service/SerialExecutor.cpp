@@ -29,6 +29,12 @@ void SerialExecutor::post(std::function<void()> job)
     queue_->wakeUp.notify_one();
 }
 
+std::optional<std::chrono::steady_clock::time_point> SerialExecutor::runningSince() const
+{
+    std::lock_guard lock(queue_->mutex);
+    return queue_->runningSince;
+}
+
 void SerialExecutor::shutdown()
 {
     {
@@ -53,6 +59,7 @@ void SerialExecutor::run(const std::shared_ptr<Queue>& queue)
             }
             job = std::move(queue->jobs.front());
             queue->jobs.pop_front();
+            queue->runningSince = std::chrono::steady_clock::now();
         }
         try {
             job();
@@ -60,6 +67,10 @@ void SerialExecutor::run(const std::shared_ptr<Queue>& queue)
             // A failing job must not take the executor down with it; the controller reports
             // its own failures through snapshots, so there is nobody to hand this to.
         }
+        // The job's captures go before the worker counts as idle again.
+        job = nullptr;
+        std::lock_guard lock(queue->mutex);
+        queue->runningSince.reset();
     }
 }
 

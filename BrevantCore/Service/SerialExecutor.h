@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace BrevantCore {
@@ -32,6 +34,11 @@ public:
         post([work = std::move(work), completion = std::move(completion)]() { completion(work()); });
     }
 
+    // When the job running now began; nothing while the worker waits for work. A job that
+    // has run far longer than any operation may is a worker that has stopped making progress
+    // (what the service manager's watchdog is told). Any thread.
+    std::optional<std::chrono::steady_clock::time_point> runningSince() const;
+
     // Runs the jobs already queued, then ends the worker and waits for it. Idempotent. Called
     // from a job it only marks the end: the worker finishes the queue and exits on its own.
     void shutdown();
@@ -44,6 +51,7 @@ private:
         std::condition_variable wakeUp;
         std::deque<std::function<void()>> jobs;
         bool stopping = false;
+        std::optional<std::chrono::steady_clock::time_point> runningSince;
     };
     static void run(const std::shared_ptr<Queue>& queue);
 

@@ -45,6 +45,10 @@ class ShippedFiles(unittest.TestCase):
         text = UNIT.read_text()
         self.assertIn("ExecStart=/usr/bin/quorel --headless\n", text)
         self.assertIn("Restart=on-failure\n", text)
+        # The service says when it is ready and pings the watchdog (test_service_manager).
+        self.assertIn("Type=notify\n", text)
+        self.assertIn("NotifyAccess=main\n", text)
+        self.assertRegex(text, r"\nWatchdogSec=\d+\n")
         # verify also checks that the program and the manual page exist, and neither is
         # installed in a test run: the unit names the built binary instead, and the
         # built page is found through MANPATH (scripts/test-package verifies the
@@ -60,6 +64,19 @@ class ShippedFiles(unittest.TestCase):
                               timeout=60)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(done.stderr.strip(), "", done.stderr)
+
+    def test_the_appstream_entry_validates_and_names_the_desktop_entry(self):
+        if not shutil.which("appstreamcli"):
+            self.skipTest("appstreamcli is not installed")
+        metainfo = BUILD / "packaging" / "com.norvane.brevant.metainfo.xml"
+        done = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", str(metainfo)],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        text = metainfo.read_text()
+        version = subprocess.run([BINARY, "--version"], capture_output=True, text=True, timeout=30).stdout.split()[1]
+        self.assertIn(f'<release version="{version}"', text)
+        self.assertIn("<launchable type=\"desktop-id\">com.norvane.brevant.desktop</launchable>", text)
+        self.assertTrue((SOURCE / "packaging" / "com.norvane.brevant.desktop").exists())
 
 
 if __name__ == "__main__":

@@ -85,6 +85,36 @@ TEST(SerialExecutorTest, SubmitHandsTheResultToTheCompletionOnTheWorker)
     EXPECT_EQ(completionThread, workThread);
 }
 
+TEST(SerialExecutorTest, RunningSinceTellsWhenTheJobInProgressBeganAndNothingWhileIdle)
+{
+    SerialExecutor executor;
+    EXPECT_FALSE(executor.runningSince());
+    std::promise<void> started;
+    std::promise<void> release;
+    const auto before = std::chrono::steady_clock::now();
+    executor.post([&] {
+        started.set_value();
+        release.get_future().wait();
+    });
+    // A throwing job ends its run like any other.
+    executor.post([] { throw std::runtime_error("job failed"); });
+    started.get_future().wait();
+    const auto since = executor.runningSince();
+    ASSERT_TRUE(since);
+    EXPECT_GE(*since, before);
+    EXPECT_LE(*since, std::chrono::steady_clock::now());
+    release.set_value();
+    std::promise<void> last;
+    executor.post([&] { last.set_value(); });
+    last.get_future().wait();
+    // The last job's promise is set from inside it: idle is seen once it has returned.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (executor.runningSince() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(executor.runningSince());
+}
+
 TEST(SerialExecutorTest, AThrowingJobDoesNotStopTheWorker)
 {
     SerialExecutor executor;
