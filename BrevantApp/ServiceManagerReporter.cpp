@@ -89,8 +89,8 @@ QString ServiceManagerReporter::statusLine(ServiceStatus status, const BrevantCo
         QString line = QStringLiteral("Forwarding ") +
                        StatusReport::endpointText(snapshot.config.listenHost, snapshot.config.listenPort);
         if (snapshot.currentTarget) {
-            line += QStringLiteral(" -> ") +
-                    StatusReport::endpointText(snapshot.currentTarget->host(), snapshot.currentTarget->port());
+            line += QStringLiteral(" -> ") + StatusReport::endpointText(snapshot.currentTarget->host(),
+                                                                        snapshot.currentTarget->port());
         }
         return line;
     }

@@ -34,9 +34,11 @@ public:
     static constexpr std::chrono::seconds defaultStallBound{45};
 
     // watchdogInterval: the manager's WATCHDOG_USEC; nothing: no pings.
-    ServiceManagerReporter(ServiceRuntime& runtime, std::unique_ptr<BrevantCore::ServiceManagerNotifier> notifier,
+    ServiceManagerReporter(ServiceRuntime& runtime,
+                           std::unique_ptr<BrevantCore::ServiceManagerNotifier> notifier,
                            std::optional<std::chrono::microseconds> watchdogInterval,
-                           std::chrono::milliseconds stallBound = defaultStallBound, QObject* parent = nullptr);
+                           std::chrono::milliseconds stallBound = defaultStallBound,
+                           QObject* parent = nullptr);
     ~ServiceManagerReporter() override;
 
     // The reporter NOTIFY_SOCKET asks for, or null when no service manager listens.
@@ -44,7 +46,8 @@ public:
     static std::unique_ptr<ServiceManagerReporter> fromEnvironment(ServiceRuntime& runtime);
 
     // "Forwarding 127.0.0.1:18082 -> 10.0.0.5:3260", "Stopped", "Failed: <cause>", ...
-    static QString statusLine(BrevantCore::ServiceStatus status, const BrevantCore::ServiceSnapshot& snapshot);
+    static QString statusLine(BrevantCore::ServiceStatus status,
+                              const BrevantCore::ServiceSnapshot& snapshot);
 
 private:
     void sendStatus(const char* before = nullptr);

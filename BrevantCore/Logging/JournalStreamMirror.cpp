@@ -54,7 +54,8 @@ bool JournalStreamMirror::namesDescriptor(std::string_view journalStream, int de
     }
     unsigned long long device = 0;
     unsigned long long inode = 0;
-    if (!parseWhole(journalStream.substr(0, colon), device) || !parseWhole(journalStream.substr(colon + 1), inode)) {
+    if (!parseWhole(journalStream.substr(0, colon), device) ||
+        !parseWhole(journalStream.substr(colon + 1), inode)) {
         return false;
     }
     struct stat status {};

@@ -30,7 +30,8 @@ TEST_P(JournalPriority, EachLineCarriesTheMessagesSyslogPriority)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, JournalPriority,
-    testing::Values(PriorityCase{"error", "ERROR: Health check failed: refused", "<3>ERROR: Health check failed: refused\n"},
+    testing::Values(PriorityCase{"error", "ERROR: Health check failed: refused",
+                                 "<3>ERROR: Health check failed: refused\n"},
                     PriorityCase{"warning", "WARNING: socat did not end on SIGTERM",
                                  "<4>WARNING: socat did not end on SIGTERM\n"},
                     PriorityCase{"info", "Configuration loaded", "<6>Configuration loaded\n"},
@@ -85,18 +86,21 @@ TEST(JournalStreamMirror, TheLogSendsEveryLineThereAsWellEvenWhenTheFileCannotBe
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
     auto mirror = std::make_shared<JournalStreamMirror>(ends[0]);
-    BrevantCore::LogManager log(dir / "logs" / "service.log", std::make_shared<BrevantCore::LocalTimeZone>(), mirror);
+    BrevantCore::LogManager log(dir / "logs" / "service.log", std::make_shared<BrevantCore::LocalTimeZone>(),
+                                mirror);
     log.append("Configuration loaded", std::chrono::system_clock::now());
     log.append("ERROR: Failed to start service: x", std::chrono::system_clock::now());
 
     // A log folder that is a file: the file log fails, the journal still hears why.
     BrevantTest::writeFile(dir / "blocked", "");
-    BrevantCore::LogManager blocked(dir / "blocked" / "service.log", std::make_shared<BrevantCore::LocalTimeZone>(),
-                                    mirror);
-    EXPECT_THROW(blocked.append("WARNING: lost in the file", std::chrono::system_clock::now()), std::exception);
+    BrevantCore::LogManager blocked(dir / "blocked" / "service.log",
+                                    std::make_shared<BrevantCore::LocalTimeZone>(), mirror);
+    EXPECT_THROW(blocked.append("WARNING: lost in the file", std::chrono::system_clock::now()),
+                 std::exception);
 
-    EXPECT_EQ(drain(ends[1]),
-              "<6>Configuration loaded\n<3>ERROR: Failed to start service: x\n<4>WARNING: lost in the file\n");
+    EXPECT_EQ(
+        drain(ends[1]),
+        "<6>Configuration loaded\n<3>ERROR: Failed to start service: x\n<4>WARNING: lost in the file\n");
     // The file keeps its own lines, stamped, without any priority.
     const std::string file = BrevantTest::readFile(dir / "logs" / "service.log");
     EXPECT_EQ(file.find('<'), std::string::npos);
