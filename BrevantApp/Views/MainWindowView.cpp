@@ -1,6 +1,7 @@
 #include "BrevantApp/Views/MainWindowView.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Views/FittingScrollArea.h"
 #include "BrevantApp/Views/LogsPage.h"
 #include "BrevantApp/Views/ServiceSummaryView.h"
 #include "BrevantApp/Views/SettingsPage.h"
@@ -62,16 +63,9 @@ QWidget* framed(QWidget* page, bool scrolls)
     if (!scrolls) {
         return inset;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The page's controls take the focus, not the area around them; it still scrolls to
-    // the focused control.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    // Narrower than its panels (a small screen at a large scale) it scrolls sideways too.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(inset);
-    return scroll;
+    // Asks for the page's whole height, so the window's first size can give every page
+    // room without scrolling; narrower or lower than that, it scrolls both ways.
+    return new FittingScrollArea(inset);
 }
 
 } // namespace

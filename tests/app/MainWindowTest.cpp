@@ -28,11 +28,15 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), "Quorel");
-        // 980 × 680, or less where the screen has less room (the offscreen screen is
-        // 800 wide); the window then fits on the screen, and its pages scroll.
+        // 980 × 680, or less where the screen has less room, frame included (the offscreen
+        // screen is 800 wide and frames windows with 2 px); the framed window then fits on
+        // the screen, and its pages scroll.
         const QSize room = window.screen()->availableGeometry().size();
-        QCOMPARE(window.minimumSize(), QSize(qMin(980, room.width()), qMin(680, room.height())));
-        QVERIFY(window.width() <= room.width() && window.height() <= room.height());
+        const QSize frame = window.frameGeometry().size() - window.size();
+        QCOMPARE(window.minimumSize(),
+                 QSize(qMin(980, room.width() - frame.width()), qMin(680, room.height() - frame.height())));
+        QVERIFY(window.frameGeometry().width() <= room.width() &&
+                window.frameGeometry().height() <= room.height());
         QVERIFY(window.content().minimumSizeHint().width() <= window.minimumSize().width());
         QVERIFY(window.content().minimumSizeHint().height() <= window.minimumSize().height());
         QVERIFY(window.findChild<BrevantApp::MainWindowView*>());
