@@ -180,6 +180,15 @@ void connectionWalkOwnForwarder(benchmark::State& state)
     });
 }
 
+// What the window's 2 s connections refresh asks the controller thread.
+void refreshOwnForwarder(benchmark::State& state)
+{
+    measure(state, "runtime refresh (window's 2 s refresh), own forwarder", environment->own, [] {
+        const auto snapshot = environment->own.controller().refreshRuntimeStatus();
+        return snapshot.socatRuntimeStatus.kind() == SocatRuntimeStatus::Case::trackedSocat;
+    });
+}
+
 void printRows(bool quick)
 {
     const std::string section = "2/5 probe cost";
@@ -238,6 +247,7 @@ int main(int argc, char** argv)
               benchmark::RegisterBenchmark("LsofListenerExternalSocat", lsofListenerExternalSocat),
               benchmark::RegisterBenchmark("HealthCheckExternalSocat", healthCheckExternalSocat),
               benchmark::RegisterBenchmark("ConnectionCountOwnForwarder", connectionCountOwnForwarder),
+              benchmark::RegisterBenchmark("RefreshOwnForwarder", refreshOwnForwarder),
               benchmark::RegisterBenchmark("ConnectionWalkOwnForwarder", connectionWalkOwnForwarder)}) {
             bench->Arg(connections)->Iterations(checks)->UseManualTime()->Unit(benchmark::kMillisecond);
         }

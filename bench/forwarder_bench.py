@@ -90,7 +90,23 @@ def children(pid):
     try:
         return [int(child) for child in Path(f"/proc/{pid}/task/{pid}/children").read_text().split()]
     except OSError:
-        return []
+        pass
+    # Kernels without that file: every process whose parent is pid.
+    found = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                if int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]) == pid:
+                    found.append(int(entry.name))
+            except (OSError, ValueError, IndexError):
+                pass
+    return found
+
+
+def reaped_children_cpu_seconds(pid):
+    """CPU of the children a process has reaped (cutime + cstime): socat's per-connection ones."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
 
 
 def memory_kib(pid):
@@ -149,6 +165,79 @@ def spread(values):
     return f"range {min(values):,.0f}–{max(values):,.0f}"
 
 
+def paired_ratio(pairs):
+    """Median and range of a/b over paired rounds."""
+    ratios = [a / b for a, b in pairs if b]
+    return statistics.median(ratios), f"paired ratio range {min(ratios):.2f}–{max(ratios):.2f}, {len(ratios)} rounds"
+
+
+def buffer_decision(rounds, seconds):
+    """256 KiB against 1 MiB for one bulk stream, in alternating rounds: speed, the CPU the
+    per-connection process spends per GiB, and its memory during the transfer."""
+    if not ensure("iperf3", "iperf3"):
+        return
+    server = Iperf()
+    sizes = [256 << 10, 1 << 20]
+    socats = {size: Socat(server.port, size) for size in sizes}
+    figures = {size: {"speed": [], "cpu": [], "pss": []} for size in sizes}
+    try:
+        for number in range(rounds):
+            for size in (sizes if number % 2 == 0 else sizes[::-1]):
+                socat = socats[size]
+                cpu_before = reaped_children_cpu_seconds(socat.process.pid)
+                speed, memory = server.transfer(socat.port, seconds, socat.process.pid)
+                time.sleep(0.3)  # the child ends and is reaped after the run
+                cpu = reaped_children_cpu_seconds(socat.process.pid) - cpu_before
+                figures[size]["speed"].append(speed)
+                figures[size]["cpu"].append(cpu * 1000 / (speed * seconds / 1024))
+                if memory:
+                    figures[size]["pss"].append(memory[1])
+    finally:
+        for socat in socats.values():
+            socat.close()
+        server.close()
+    speed_ratio, speed_note = paired_ratio(zip(figures[1 << 20]["speed"], figures[256 << 10]["speed"]))
+    cpu_ratio, cpu_note = paired_ratio(zip(figures[1 << 20]["cpu"], figures[256 << 10]["cpu"]))
+    for size in sizes:
+        name = buffer_name(size)
+        row(SECTION, f"buffer decision, one bulk stream {seconds} s, {name}", "MiB/s",
+            statistics.median(figures[size]["speed"]), note=spread(figures[size]["speed"]))
+        row(SECTION, f"buffer decision, CPU of the connection's socat per GiB, {name}", "ms/GiB",
+            statistics.median(figures[size]["cpu"]))
+        if figures[size]["pss"]:
+            row(SECTION, f"buffer decision, memory of the connection's socat (PSS), {name}", "KiB",
+                statistics.median(figures[size]["pss"]))
+    row(SECTION, "buffer decision, one bulk stream: 1 MiB / 256 KiB", "x", speed_ratio, ratio=speed_ratio,
+        note=speed_note)
+    row(SECTION, "buffer decision, CPU per GiB: 1 MiB / 256 KiB", "x", cpu_ratio, ratio=cpu_ratio, note=cpu_note)
+
+
+def forwarder_against_hand_run(binary, rounds, seconds):
+    """One bulk stream through Quorel's forwarder and through a hand-run socat of the same
+    command line, alternating: the forwarder must not be slower."""
+    if not ensure("iperf3", "iperf3"):
+        return
+    server = Iperf()
+    hand = Socat(server.port, QUOREL_BUFFER)
+    quorel = RunningQuorel(binary, 60, ("127.0.0.1", server.port))
+    pairs = []
+    try:
+        for number in range(rounds):
+            order = [("quorel", quorel.port), ("hand", hand.port)]
+            results = {}
+            for name, port in (order if number % 2 == 0 else order[::-1]):
+                results[name] = server.transfer(port, seconds)[0]
+            pairs.append((results["quorel"], results["hand"]))
+    finally:
+        quorel.close()
+        hand.close()
+        server.close()
+    ratio, note = paired_ratio(pairs)
+    row(SECTION, f"bulk {seconds} s, one stream: Quorel's forwarder / hand-run socat, same command line", "x", ratio,
+        ratio=ratio, goal=">= 0.95 (not slower)", met="yes" if ratio >= 0.95 else "no",
+        note=f"{note}; forwarder {statistics.median(a for a, _ in pairs):,.0f} MiB/s")
+
+
 def buffer_sweep(rounds, seconds):
     if not ensure("iperf3", "iperf3"):
         row(SECTION, "transfer buffer sweep (iperf3)", "MiB/s", 0, note="skipped: iperf3 is not installed")
@@ -202,11 +291,14 @@ def iscsi_reads(binary, rounds, seconds):
         return
     folder = Path(tempfile.mkdtemp(prefix="quorel-bench-iscsi-"))
     target = LocalIscsiTarget(folder, 256 * 1024 * 1024)
-    hand = quorel = None
+    hand = same = larger = quorel = None
     try:
         hand = Socat(target.port)
+        same = Socat(target.port, QUOREL_BUFFER)
+        larger = Socat(target.port, 1 << 20)
         quorel = RunningQuorel(binary, 60, ("127.0.0.1", target.port))
         paths = [("direct", target.port), ("hand-run socat, bare addresses", hand.port),
+                 ("hand-run socat, Quorel's command line", same.port), ("hand-run socat, -b 1 MiB", larger.port),
                  ("Quorel's forwarder", quorel.port)]
         for blocks, size in REQUESTS:
             figures = {name: [] for name, _ in paths}
@@ -226,11 +318,21 @@ def iscsi_reads(binary, rounds, seconds):
                 row(SECTION, f"iSCSI reads {size} x16 in flight: {name}", "MB/s", statistics.median(values),
                     ratio=ratio, goal=goal, met=met,
                     note=f"{spread(values)}; {rounds} runs of {seconds} s" + ("; ratio to direct" if ratio else ""))
+            same_ratio, same_note = paired_ratio(zip(figures["Quorel's forwarder"],
+                                                     figures["hand-run socat, Quorel's command line"]))
+            row(SECTION, f"iSCSI reads {size}: Quorel's forwarder / hand-run socat, same command line", "x",
+                same_ratio, ratio=same_ratio, goal=">= 0.95 (not slower)", met="yes" if same_ratio >= 0.95 else "no",
+                note=same_note)
+            larger_ratio, larger_note = paired_ratio(zip(figures["hand-run socat, -b 1 MiB"],
+                                                         figures["hand-run socat, Quorel's command line"]))
+            row(SECTION, f"buffer decision, iSCSI reads {size}: 1 MiB / 256 KiB", "x", larger_ratio,
+                ratio=larger_ratio, note=larger_note)
     finally:
         if quorel is not None:
             quorel.close()
-        if hand is not None:
-            hand.close()
+        for socat in (hand, same, larger):
+            if socat is not None:
+                socat.close()
         target.close()
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -242,6 +344,8 @@ def main():
     options = parser.parse_args()
     rounds, seconds = (2, 2) if options.quick else (3, 3)
     buffer_sweep(rounds, seconds)
+    buffer_decision(4 if options.quick else 8, seconds)
+    forwarder_against_hand_run(options.binary, 4 if options.quick else 8, seconds)
     iscsi_reads(options.binary, rounds, seconds)
 
 
