@@ -121,7 +121,17 @@ void MenuBarView::redrawTexts()
 void MenuBarView::redrawStatus()
 {
     const BrevantCore::ServiceStatus status = viewModel_.state().status();
-    tray_->setIcon(TrayIconImage::icon(status));
+    // Drawing the icon (the application icon with its soft shadow, at seven sizes) is by far
+    // the dearest part of a snapshot; a check that leaves the status as it was changes only
+    // texts. Each status's icon is drawn once.
+    if (status != shownIconStatus_) {
+        auto found = icons_.find(status);
+        if (found == icons_.end()) {
+            found = icons_.emplace(status, TrayIconImage::icon(status)).first;
+        }
+        tray_->setIcon(found->second);
+        shownIconStatus_ = status;
+    }
     redrawTexts();
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "BrevantCore/Models/ServiceStatus.h"
+
+#include <QIcon>
 #include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -52,6 +57,9 @@ private:
     QAction* targetItem_ = nullptr;
     QAction* runtimeItem_ = nullptr;
     QAction* connectionsItem_ = nullptr;
+    // The status whose icon the tray shows, and the icons drawn so far.
+    std::optional<BrevantCore::ServiceStatus> shownIconStatus_;
+    std::map<BrevantCore::ServiceStatus, QIcon> icons_;
 };
 
 } // namespace BrevantApp

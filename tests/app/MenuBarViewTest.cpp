@@ -186,6 +186,27 @@ private slots:
                  QStringLiteral("Quorel：运行中\n127.0.0.1:18082 -> 10.0.0.5:3260\n活动连接：无连接"));
     }
 
+    // A snapshot that leaves the status as it was (a check, a count) keeps the icon the
+    // tray has: drawing it again is the dearest part of a snapshot. A new status sets a new
+    // one, and a status seen before gets the icon drawn for it then.
+    void iconIsSetOnlyWhenTheStatusChanges()
+    {
+        MenuHarness harness;
+        harness.bringInto(ServiceStatus::running);
+        const qint64 running = harness.view->trayIcon().icon().cacheKey();
+        harness.models.probe->connectionsAnswer = 3;
+        harness.trigger(QStringLiteral("立即检查"));
+        QCOMPARE(harness.view->menu().actions().at(5)->text(), QStringLiteral("活动连接：3 个连接"));
+        QCOMPARE(harness.view->trayIcon().icon().cacheKey(), running);
+
+        harness.bringInto(ServiceStatus::stopped);
+        QVERIFY(harness.view->trayIcon().icon().cacheKey() != running);
+        QCOMPARE(iconImage(harness.view->trayIcon().icon()),
+                 iconImage(BrevantApp::TrayIconImage::icon(ServiceStatus::stopped)));
+        harness.bringInto(ServiceStatus::running);
+        QCOMPARE(harness.view->trayIcon().icon().cacheKey(), running);
+    }
+
     void listenAddressFollowsTheSavedConfig()
     {
         MenuHarness harness;
