@@ -1,5 +1,12 @@
 #include "BrevantApp/Views/LogsPage.h"
 
+#include "BrevantApp/LogFilter.h"
+#include "BrevantApp/Views/LogHighlighter.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+
 #include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/LogPreview.h"
@@ -20,7 +27,8 @@
 namespace BrevantApp {
 
 LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel), logView_(new LogView(this))
+    : QWidget(parent), viewModel_(viewModel), logView_(new LogView(this)), search_(new QLineEdit(this)),
+      level_(new QComboBox(this)), wrap_(new QCheckBox(this))
 {
     setObjectName(QStringLiteral("logsPage"));
     auto* column = new QVBoxLayout(this);
@@ -51,13 +59,38 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     buttons->addStretch(1);
     column->addLayout(buttons);
 
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    search_->setObjectName(QStringLiteral("logSearchField"));
+    search_->setPlaceholderText(QCoreApplication::translate("LogsPage", "搜索日志"));
+    search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(QCoreApplication::translate("LogsPage", "搜索日志"));
+    level_->setObjectName(QStringLiteral("logLevelFilter"));
+    level_->addItem(QCoreApplication::translate("LogsPage", "全部"), int(LogFilter::Level::all));
+    level_->addItem(QCoreApplication::translate("LogsPage", "警告和错误"),
+                    int(LogFilter::Level::warningsAndErrors));
+    level_->addItem(QCoreApplication::translate("LogsPage", "仅错误"), int(LogFilter::Level::errors));
+    level_->setAccessibleName(QCoreApplication::translate("LogsPage", "日志级别"));
+    wrap_->setObjectName(QStringLiteral("logWrapSwitch"));
+    wrap_->setText(QCoreApplication::translate("LogsPage", "自动换行"));
+    filters->addWidget(search_, 1);
+    filters->addWidget(level_);
+    filters->addWidget(wrap_);
+    column->addLayout(filters);
+    connect(search_, &QLineEdit::textChanged, this, &LogsPage::redraw);
+    connect(level_, &QComboBox::currentIndexChanged, this, &LogsPage::redraw);
+    connect(wrap_, &QCheckBox::toggled, this, [this](bool wrapped) {
+        logView_->setLineWrapMode(wrapped ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    });
+
     // The rounded text-background area; the editor inside stays transparent so the corners
     // show, and its document margin gives the text its inset.
     auto* area = new RoundedPanel(this);
     area->setFill(palette().color(QPalette::Base));
     area->setOutline(ViewStyle::separator(palette()), 1);
     auto* areaLayout = new QVBoxLayout(area);
-    areaLayout->setContentsMargins(2, 2, 2, 2);
+    // Room enough that the scroll bars stay inside the rounded corners.
+    areaLayout->setContentsMargins(4, 6, 6, 6);
     logView_->setObjectName(QStringLiteral("logView"));
     logView_->setFrameShape(QFrame::NoFrame);
     logView_->setFont(ViewStyle::monospaced(ViewStyle::ofSize(12)));
@@ -66,6 +99,7 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     logView_->setPalette(editorPalette);
     logView_->viewport()->setAutoFillBackground(false);
     logView_->document()->setDocumentMargin(12);
+    new LogHighlighter(logView_->document(), ViewStyle::red(), ViewStyle::orange());
     areaLayout->addWidget(logView_);
     column->addWidget(area, 1);
 
@@ -76,15 +110,21 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
 void LogsPage::redraw()
 {
     const QString preview = viewModel_.logs().text();
-    const QString shown = preview.isEmpty() ? QStringLiteral("暂无日志") : preview;
-    logView_->showText(shown);
+    if (preview.isEmpty()) {
+        logView_->showText(QStringLiteral("暂无日志"));
+        return;
+    }
+    const QString shown =
+        LogFilter::apply(preview, LogFilter::Level(level_->currentData().toInt()), search_->text());
+    logView_->showText(shown.isEmpty() ? QCoreApplication::translate("LogsPage", "没有符合条件的日志")
+                                       : shown);
 }
 
 QWidget* LogsPage::orderTabs()
 {
     // Down the page: the buttons, then the text (which was made first).
     QList<QWidget*> order = buttons_;
-    order.append(logView_);
+    order << search_ << level_ << wrap_ << logView_;
     for (qsizetype index = 1; index < order.size(); ++index) {
         QWidget::setTabOrder(order[index - 1], order[index]);
     }

@@ -152,8 +152,9 @@ private slots:
                                                  "保存设置",
                                                  "退出程序"};
         QTest::newRow("logs") << AppSection::logs
-                              << QStringList{"sectionList", "复制日志", "打开目录", "刷新日志",
-                                             "清空日志",    "logView",  "退出程序"};
+                              << QStringList{"sectionList", "复制日志",       "打开目录",       "刷新日志",
+                                             "清空日志",    "logSearchField", "logLevelFilter", "自动换行",
+                                             "logView",     "退出程序"};
     }
     void tabRunsDownEachPage()
     {

@@ -1,13 +1,18 @@
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
+#include "BrevantApp/LogFilter.h"
 #include "BrevantApp/Views/LogView.h"
 #include "BrevantApp/Views/LogsPage.h"
+#include "BrevantApp/Views/ViewStyle.h"
 #include "BrevantCore/Logging/LogManager.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +23,7 @@
 #include <chrono>
 
 using BrevantApp::AppSection;
+using BrevantApp::LogFilter;
 using BrevantAppTest::ViewHarness;
 
 // The log view and the four buttons of the logs page.
@@ -173,6 +179,99 @@ private slots:
         QCOMPARE(view->lineWrapMode(), QPlainTextEdit::NoWrap);
         QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(view->document()->firstBlock().layout()->lineCount(), 1);
+    }
+
+    void filterAndSearch_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("shown");
+        const auto all = int(LogFilter::Level::all);
+        const auto warnings = int(LogFilter::Level::warningsAndErrors);
+        const auto errors = int(LogFilter::Level::errors);
+        QTest::newRow("everything") << all << ""
+                                    << "E1\nW1\nP1\nNE\nNW";
+        QTest::newRow("warnings and errors, also of a named forwarder") << warnings << ""
+                                                                        << "E1\nW1\nNE\nNW";
+        QTest::newRow("errors only") << errors << ""
+                                     << "E1\nNE";
+        QTest::newRow("search, any case") << all << "SOCAT"
+                                          << "P1\nNE";
+        QTest::newRow("search within errors") << errors << "socat"
+                                              << "NE";
+        QTest::newRow("surrounding spaces are no part of the search") << all << "  Resolved  "
+                                                                      << "W1";
+        // A word in the text that only looks like a level is no level.
+        QTest::newRow("an ERROR inside a message is no error") << errors << "here"
+                                                               << "";
+    }
+    void filterAndSearch()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, search);
+        QFETCH(QString, shown);
+        const QMap<QString, QString> lines{
+            {"E1", "[2026-01-01 10:00:05] ERROR: spawn refused"},
+            {"W1", "[2026-01-01 10:00:04] WARNING: Resolved nothing, using the cached target"},
+            {"P1", "[2026-01-01 10:00:03] socat started, no ERROR: here"},
+            {"NE", "[2026-01-01 10:00:02] [backup] ERROR: socat exited"},
+            {"NW", "[2026-01-01 10:00:01] [backup] WARNING: slow"},
+        };
+        const QString text =
+            QStringList{lines["E1"], lines["W1"], lines["P1"], lines["NE"], lines["NW"]}.join('\n');
+        QStringList expected;
+        for (const QString& key : shown.split('\n', Qt::SkipEmptyParts)) {
+            expected << lines[key];
+        }
+        QCOMPARE(LogFilter::apply(text, LogFilter::Level(level), search), expected.join('\n'));
+
+        // The same through the page's controls, as the user types.
+        ViewHarness harness;
+        harness.select(AppSection::logs);
+        BrevantApp::LogsPage* page = harness.view().logsPage();
+        harness.models.showPreview(text);
+        page->levelFilter()->setCurrentIndex(page->levelFilter()->findData(level));
+        page->searchField()->setFocus();
+        QTest::keyClicks(page->searchField(), search);
+        QCOMPARE(page->logView()->toPlainText(),
+                 expected.isEmpty() ? QStringLiteral("没有符合条件的日志") : expected.join('\n'));
+        // Cleared, the whole preview is back.
+        page->searchField()->clear();
+        page->levelFilter()->setCurrentIndex(0);
+        QCOMPARE(page->logView()->toPlainText(), text);
+    }
+
+    // ERROR lines in the fault red, WARNING lines in the orange, others in the text colour.
+    void levelsAreColoured()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::logs);
+        BrevantApp::LogView* view = harness.view().logsPage()->logView();
+        harness.models.showPreview(
+            QStringLiteral("[2026-01-01 10:00:02] ERROR: a\n[2026-01-01 10:00:01] WARNING: "
+                           "b\n[2026-01-01 10:00:00] c"));
+        const auto colourOf = [&](int blockNumber) {
+            const QTextBlock block = view->document()->findBlockByNumber(blockNumber);
+            const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+            return formats.isEmpty() ? QColor() : formats.first().format.foreground().color();
+        };
+        QCOMPARE(colourOf(0), BrevantApp::ViewStyle::red());
+        QCOMPARE(colourOf(1), BrevantApp::ViewStyle::orange());
+        QCOMPARE(colourOf(2), QColor());
+    }
+
+    void theWrapSwitchWrapsLongLines()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::logs);
+        BrevantApp::LogsPage* page = harness.view().logsPage();
+        harness.models.showPreview(QStringLiteral("[2026-01-01 10:00:00] ERROR: ") +
+                                   QString(400, QLatin1Char('x')));
+        QVERIFY(!page->wrapSwitch()->isChecked());
+        QTest::mouseClick(page->wrapSwitch(), Qt::LeftButton);
+        QCOMPARE(page->logView()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QTRY_VERIFY(page->logView()->document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(page->logView()->horizontalScrollBar()->maximum(), 0);
     }
 
     void everyButtonIsThereInOrder()
