@@ -14,6 +14,7 @@
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Process/TcpConnectProbe.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include <chrono>
@@ -39,10 +40,13 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
         locations.socatExecutable, std::make_shared<NetworkPortChecker>(),
         std::make_shared<PosixSocatProcessLauncher>(forwarderMessages), listenerProbe(locations),
         std::make_shared<PosixProcessTerminator>(), SocatManager::defaultSleeper(), nullptr, forwarderExits);
+    // The target itself is asked too: a listening socat forwards nothing to a dead target.
+    auto targetProbe = std::make_shared<TcpConnectProbe>();
     ServiceRuntime::Parts parts;
     parts.controller = std::make_shared<ServiceController>(std::move(configStore), std::move(logManager),
-                                                           lookups, std::move(socatManager));
+                                                           lookups, std::move(socatManager), targetProbe);
     parts.lookups = std::move(lookups);
+    parts.targetProbe = std::move(targetProbe);
     parts.socatExecutable = locations.socatExecutable;
     parts.logsDirectory = locations.logsDirectory;
     parts.watchSignals = true;

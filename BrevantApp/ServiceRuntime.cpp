@@ -9,6 +9,7 @@
 #include "BrevantApp/ServiceNotifier.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/UnixSignalWatcher.h"
+#include "BrevantCore/Process/ConnectProbing.h"
 #include "BrevantCore/Process/PidfdExitWatcher.h"
 #include "BrevantCore/Service/ServiceController.h"
 
@@ -24,7 +25,13 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
 {
     std::function<void()> endLookups;
     if (parts.lookups) {
-        endLookups = [lookups = parts.lookups] { lookups->close(); };
+        // Quitting waits neither for a hung discovery server nor for a target that never answers.
+        endLookups = [lookups = parts.lookups, probe = parts.targetProbe] {
+            lookups->close();
+            if (probe) {
+                probe->close();
+            }
+        };
     }
     queue_ = std::make_unique<ControllerQueue>(std::move(parts.controller), std::move(endLookups));
     state_ = std::make_unique<ServiceState>(parts.socatExecutable);

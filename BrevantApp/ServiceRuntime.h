@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace BrevantCore {
+class ConnectProbing;
 class PidfdExitWatcher;
 class ServiceController;
 } // namespace BrevantCore
@@ -39,6 +40,8 @@ public:
         std::shared_ptr<BrevantCore::ServiceController> controller;
         // The resolver the controller was built with; closed when quitting begins.
         std::shared_ptr<ClosableTargetResolver> lookups;
+        // The probe the controller reaches the target with; closed with the lookups.
+        std::shared_ptr<BrevantCore::ConnectProbing> targetProbe;
         // Null: a precise single-shot QTimer.
         std::unique_ptr<HealthMonitorScheduler> healthMonitorScheduler;
         // The forwarder executable the controller runs, shown on the status page.

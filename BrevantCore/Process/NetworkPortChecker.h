@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevantCore/Process/PortChecking.h"
+#include "BrevantCore/Process/TcpConnectProbe.h"
 
 #include <chrono>
 
@@ -14,6 +15,9 @@ public:
     static constexpr std::chrono::milliseconds timeLimit{1000};
 
     bool isListening(const std::string& host, std::int64_t port) override;
+
+private:
+    TcpConnectProbe probe_;
 };
 
 } // namespace BrevantCore

@@ -5,15 +5,18 @@
 #include "BrevantCore/Process/SocatManagerError.h"
 #include "BrevantCore/Support/BrevantError.h"
 
+#include <algorithm>
+
 namespace BrevantCore {
 
 ServiceController::ServiceController(std::shared_ptr<ConfigStore> configStore,
                                      std::shared_ptr<LogManager> logManager,
                                      std::shared_ptr<DynamicTargetResolving> targetResolver,
-                                     std::shared_ptr<SocatManager> socatManager, Clock clock)
+                                     std::shared_ptr<SocatManager> socatManager,
+                                     std::shared_ptr<ConnectProbing> targetProbe, Clock clock)
     : configStore_(std::move(configStore)), logManager_(std::move(logManager)),
       targetResolver_(std::move(targetResolver)), socatManager_(std::move(socatManager)),
-      clock_(std::move(clock))
+      targetProbe_(std::move(targetProbe)), clock_(std::move(clock))
 {
 }
 
@@ -34,6 +37,7 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
     }
     currentTarget_ = config_.target;
     lastError_.reset();
+    reachability_.reset();
     // Without auto start, forwarding waits for the user; with it, it is wanted from now on,
     // also when a forwarder already listens or the auto start fails.
     forwardingWanted_ = config_.autoStart;
@@ -58,6 +62,8 @@ ServiceSnapshot ServiceController::start()
 ServiceSnapshot ServiceController::stop()
 {
     forwardingWanted_ = false;
+    // Nobody asked to reach the target any more: a later start begins a new account.
+    reachability_.reset();
     return stopForwarder();
 }
 
@@ -101,6 +107,8 @@ ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndp
         lastError_.reset();
         log("socat started [PID=" + std::to_string(pid) + "]: " + config_.listenHost + ":" +
             std::to_string(config_.listenPort) + " -> " + LogLineText::endpoint(target));
+        // The start that launches a forwarder also asks whether its target answers.
+        probeTarget();
     } catch (const LookupCancelled&) {
         // Nothing was launched; the service is where it was before the start.
         status_ = ServiceStatus::stopped;
@@ -186,6 +194,9 @@ void ServiceController::cancelCurrentLookup()
 {
     ++cancelRequests_;
     targetResolver_->cancelCurrentLookup();
+    if (targetProbe_) {
+        targetProbe_->cancelInFlight();
+    }
 }
 
 void ServiceController::logCancelled(const std::string& context)
@@ -202,7 +213,10 @@ ServiceSnapshot ServiceController::snapshot()
     result.currentTarget = currentTarget_;
     result.lastCheckAt = lastCheckAt_;
     result.lastError = lastError_;
-    result.processIdentifier = runtime.processIdentifier();
+    // Only a forwarder's pid is a forwarder's pid; an occupant is named by the runtime status.
+    if (runtime.isSocat()) {
+        result.processIdentifier = runtime.processIdentifier();
+    }
     result.socatRuntimeStatus = runtime;
     // A kind belongs to the one error text it was found for; any other text has none.
     if (lastError_ && classifiedError_ && classifiedError_->first == *lastError_) {
@@ -213,6 +227,10 @@ ServiceSnapshot ServiceController::snapshot()
     // Forwarded connections are those of a forwarder; another program's are not counted.
     if (runtime.isSocat()) {
         result.connections = countConnections(runtime.processIdentifier());
+        // The target's account belongs to the forwarder that serves it.
+        if (reachability_ && currentTarget_ && reachability_->target == *currentTarget_) {
+            result.targetReachability = reachability_;
+        }
     }
     return result;
 }
@@ -254,6 +272,13 @@ void ServiceController::updateRuntimeStatus(const SocatRuntimeStatus& runtime)
         status_ = ServiceStatus::running;
         break;
     case SocatRuntimeStatus::Case::occupiedByUnknownProcess:
+        // Another program on the port is a failure only for a forwarder that is wanted there.
+        if (!forwardingWanted_) {
+            if (status_ == ServiceStatus::running) {
+                status_ = ServiceStatus::stopped;
+            }
+            break;
+        }
         status_ = ServiceStatus::failed;
         lastError_ = "本地端口被 " + runtime.name() + " 占用 [PID=" + std::to_string(runtime.pid()) + "]";
         classifiedError_ = std::pair(*lastError_, std::optional(ServiceErrorKind::portOccupied));
@@ -302,6 +327,44 @@ void ServiceController::logTargetChange(const std::optional<TargetEndpoint>& old
     if (oldTarget) {
         log("Target changed: " + LogLineText::endpoint(*oldTarget) + " -> " +
             LogLineText::endpoint(newTarget) + "; restarting forwarding service");
+    }
+}
+
+void ServiceController::probeTarget()
+{
+    if (!targetProbe_ || !currentTarget_) {
+        return;
+    }
+    const TargetEndpoint target = *currentTarget_;
+    if (reachability_ && reachability_->target != target) {
+        // A new target begins a new account.
+        reachability_.reset();
+    }
+    const auto pace = std::chrono::seconds(std::max<std::int64_t>(config_.checkIntervalSeconds, 5));
+    const auto limit = std::min<std::chrono::milliseconds>(targetProbeLimit, pace);
+    const auto result = targetProbe_->probe(target.host(), target.port(), limit);
+    if (result.cancelled()) {
+        return;
+    }
+    if (!reachability_) {
+        reachability_ = TargetReachability{target, true, 0, std::nullopt};
+    }
+    auto& account = *reachability_;
+    if (result.connected()) {
+        if (!account.reachable) {
+            log("Target reachable again: " + LogLineText::endpoint(target));
+        }
+        account = TargetReachability{target, true, 0, std::nullopt};
+        return;
+    }
+    ++account.failedProbes;
+    account.lastFailure = result;
+    const std::int64_t threshold = std::max<std::int64_t>(config_.failureThreshold, 1);
+    if (account.reachable && account.failedProbes >= threshold) {
+        account.reachable = false;
+        log("ERROR: Target unreachable: " + LogLineText::endpoint(target) + " did not accept a connection (" +
+            result.detail + ") in " + std::to_string(account.failedProbes) +
+            " checks in a row; socat keeps listening");
     }
 }
 

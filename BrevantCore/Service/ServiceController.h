@@ -6,6 +6,7 @@
 #include "BrevantCore/Models/ServiceStatus.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
 #include "BrevantCore/Networking/DynamicTargetResolving.h"
+#include "BrevantCore/Process/ConnectProbing.h"
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
 #include "BrevantCore/Service/ServiceErrorKind.h"
@@ -29,16 +30,21 @@ namespace BrevantCore {
 // service log. No operation raises: failures become the status, lastError and an
 // "ERROR: " log line, and every operation but readLogs returns the snapshot taken at its end.
 //
+// While a forwarder listens, every check and every start that launches one also connects to
+// the target (targetProbe, bounded by targetProbeLimit and the check pace): after
+// failureThreshold failed probes in a row the snapshot says the target is unreachable, while
+// socat keeps listening to forward again once it answers.
+//
 // Synchronous and not thread-safe: all operations are run one at a time by a SerialExecutor.
-// A target lookup blocks the operation that waits for it; only cancelCurrentLookup may be
-// called from another thread meanwhile.
+// A target lookup or probe blocks the operation that waits for it; only cancelCurrentLookup
+// may be called from another thread meanwhile.
 class ServiceController {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     ServiceController(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<LogManager> logManager,
                       std::shared_ptr<DynamicTargetResolving> targetResolver,
-                      std::shared_ptr<SocatManager> socatManager,
+                      std::shared_ptr<SocatManager> socatManager, std::shared_ptr<ConnectProbing> targetProbe,
                       Clock clock = std::chrono::system_clock::now);
     ServiceController(const ServiceController&) = delete;
     ServiceController& operator=(const ServiceController&) = delete;
@@ -50,12 +56,15 @@ public:
     // Persists an edited configuration and restarts a running forwarder when the listen
     // address, discovery URL or target changed.
     ServiceSnapshot saveConfig(const ForwarderConfig& newConfig);
-    // The user's check: re-resolves the target, restarts on a moved target, logs the result.
+    // The user's check: re-resolves the target, restarts on a moved target, probes the target
+    // of a listening forwarder, logs the result.
     ServiceSnapshot checkNow();
     // Re-reads who listens on the local port; logs nothing.
     ServiceSnapshot refreshRuntimeStatus();
     // The periodic check: like checkNow, and also brings back a forwarder that is wanted but
-    // missing (from stopped or failed alike); never starts one that is not wanted.
+    // missing (from stopped or failed alike); never starts one that is not wanted. With
+    // nothing wanted and no forwarder on the port there is nothing to look after: no lookup,
+    // no failure, no log line; the status is stopped.
     ServiceSnapshot healthCheck();
     // Our forwarder `exitedPid` ended without a stop of ours. While forwarding is wanted and
     // that forwarder is still ours, logs it and starts a new one at once, on the target it
@@ -70,9 +79,12 @@ public:
     std::string readLogs();
     ServiceSnapshot clearLogs();
 
-    // Thread-safe: ends a target lookup in flight (quitting must not wait for a hung server).
+    // Thread-safe: ends a target lookup or target probe in flight (quitting must not wait for
+    // a hung server).
     void cancelCurrentLookup();
 
+    // The longest a target probe may take; never longer than the check pace either.
+    static constexpr std::chrono::milliseconds targetProbeLimit{3000};
     static constexpr std::size_t logReadLimit = 524288;
     static constexpr std::chrono::hours prunePace{24};
 
@@ -95,6 +107,9 @@ private:
     std::string checkResultLogLine();
     ServiceSnapshot restartAfterConfigChange(const ForwarderConfig& oldConfig);
     static bool requiresSocatRestart(const ForwarderConfig& oldConfig, const ForwarderConfig& newConfig);
+    // Connects to the target in use once and follows its reachability, logging when it
+    // becomes unreachable and when it answers again. A cancelled probe changes nothing.
+    void probeTarget();
     // Stores a freshly resolved target as the one in use and persists it (a failed write is
     // ignored); raises when the listen port cannot be recorded.
     void adoptTarget(const TargetEndpoint& target);
@@ -112,6 +127,8 @@ private:
     std::shared_ptr<LogManager> logManager_;
     std::shared_ptr<DynamicTargetResolving> targetResolver_;
     std::shared_ptr<SocatManager> socatManager_;
+    // Null: targets are not probed and the snapshot never says whether they answer.
+    std::shared_ptr<ConnectProbing> targetProbe_;
     Clock clock_;
 
     ForwarderConfig config_ = ForwarderConfig::defaults();
@@ -133,6 +150,9 @@ private:
     std::optional<std::pair<std::string, std::optional<ServiceErrorKind>>> classifiedError_;
     std::optional<TargetLookupFallback> lookupFallback_;
     std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt_;
+    // What the probes found out about the target in use; forgotten at load, at the user's
+    // stop and when the target changes.
+    std::optional<TargetReachability> reachability_;
 };
 
 } // namespace BrevantCore

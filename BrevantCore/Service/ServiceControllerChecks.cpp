@@ -47,6 +47,9 @@ ServiceSnapshot ServiceController::checkNow()
         stopForwarder();
         return startForwarder();
     }
+    if (runtime.isSocat()) {
+        probeTarget();
+    }
     if (status_ == ServiceStatus::checking) {
         status_ = probeListener().isSocat() ? ServiceStatus::running : ServiceStatus::stopped;
     }
@@ -59,6 +62,14 @@ ServiceSnapshot ServiceController::healthCheck()
     pruneLogIfDue();
     lastCheckAt_ = clock_();
     const auto runtime = probeListener();
+    if (!forwardingWanted_ && !runtime.isSocat()) {
+        // Nothing asked for and no forwarder to look after: a discovery server that is down
+        // or a program on the port is nobody's failure until forwarding is wanted, and a
+        // lookup would only load the server. The user's check still looks the target up.
+        status_ = ServiceStatus::stopped;
+        lastError_.reset();
+        return snapshot();
+    }
     updateRuntimeStatus(runtime);
 
     std::optional<TargetEndpoint> previous;
@@ -84,12 +95,12 @@ ServiceSnapshot ServiceController::healthCheck()
         stopForwarder();
         return startForwarder();
     }
-    if (runtime.isSocat() || !forwardingWanted_) {
-        // Nothing wanted and nobody there is the stopped service, whatever failed before.
-        if (runtime.kind() == SocatRuntimeStatus::Case::notListening) {
-            status_ = ServiceStatus::stopped;
+    if (runtime.isSocat()) {
+        probeTarget();
+        // A target that does not answer has its own lines, when it stops and when it answers.
+        if (!reachability_ || reachability_->failedProbes == 0) {
+            log("Health check passed");
         }
-        log("Health check passed");
         return snapshot();
     }
     if (runtime.kind() == SocatRuntimeStatus::Case::notListening) {

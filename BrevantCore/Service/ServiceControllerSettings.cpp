@@ -31,7 +31,11 @@ ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
     log("Configuration saved");
     if (wasRunning && requiresSocatRestart(old, newConfig)) {
         log("Configuration changed while running: restarting socat");
-        return restartAfterConfigChange(old);
+        auto result = restartAfterConfigChange(old);
+        // Restarted means a new forwarder runs on the new settings, not that one was asked for.
+        result.forwarderRestarted =
+            result.status == ServiceStatus::running && result.socatRuntimeStatus.isSocat();
+        return result;
     }
     return snapshot();
 }

@@ -6,6 +6,7 @@
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
 #include "BrevantCore/Service/ServiceErrorKind.h"
 #include "BrevantCore/Service/TargetLookupFallback.h"
+#include "BrevantCore/Service/TargetReachability.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +23,8 @@ struct ServiceSnapshot {
     std::optional<TargetEndpoint> currentTarget;
     std::optional<std::chrono::system_clock::time_point> lastCheckAt;
     std::optional<std::string> lastError;
-    // Whoever listens on the local port; absent when nobody does or the pid is unknown (0).
+    // The forwarder's pid (ours or another socat on the port); absent when no forwarder
+    // listens there. Another program holding the port is named by socatRuntimeStatus only.
     std::optional<std::int32_t> processIdentifier;
     SocatRuntimeStatus socatRuntimeStatus = SocatRuntimeStatus::notListening();
     // The kind of lastError, when it has one the window can explain.
@@ -34,6 +36,12 @@ struct ServiceSnapshot {
     // Connections a forwarder on the local port has accepted and still holds open; absent
     // when no forwarder listens there or the probe cannot count them.
     std::optional<std::int64_t> connections;
+    // Whether the listening forwarder's target accepts connections; absent while no forwarder
+    // listens, without a target, or before the first probe.
+    std::optional<TargetReachability> targetReachability;
+    // The operation replaced the running forwarder with one on the new settings (a save that
+    // changed the listen address, discovery URL or target while forwarding ran).
+    bool forwarderRestarted = false;
 
     bool operator==(const ServiceSnapshot& other) const = default;
 };

@@ -49,7 +49,7 @@ ControllerRig::ControllerRig(Probe probe)
         std::make_shared<PosixProcessTerminator>());
     controller_ = std::make_shared<ServiceController>(
         std::move(configStore), std::make_shared<LogManager>(logFile),
-        std::make_shared<TimedResolver>(std::make_shared<TargetResolver>(), times_), socatManager_);
+        std::make_shared<TimedResolver>(std::make_shared<TargetResolver>(), times_), socatManager_, nullptr);
     controller_->load();
 }
 

@@ -121,7 +121,8 @@ private slots:
         harness.probe->listenerAnswer = BrevantCore::ListenerProcess{"nginx", 812};
         AppViewModel& model = harness.startAndWait();
         QCOMPARE(model.state().socatRuntimeText(), QStringLiteral("端口被 nginx 占用 [PID=812]"));
-        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("812"));
+        // The occupant is named as who holds the port, never as the forwarder.
+        QCOMPARE(model.state().processIdentifierText(), QStringLiteral("无"));
     }
 
     void snapshotWhileEditingKeepsTheDrafts()

@@ -39,7 +39,7 @@ private slots:
         controller_ = std::make_shared<ServiceController>(
             std::make_shared<BrevantCore::ConfigStore>(folder_->path() / "config.json"),
             std::make_shared<BrevantCore::LogManager>(folder_->path() / "service.log"), resolver_,
-            socatManager);
+            socatManager, nullptr);
     }
     void cleanup()
     {

@@ -44,7 +44,7 @@ private slots:
         store->save(config);
         auto controller = std::make_shared<BrevantCore::ServiceController>(
             store, std::make_shared<BrevantCore::LogManager>(folder_->path() / "service.log"), resolver,
-            socatManager);
+            socatManager, nullptr);
         controller->load();
         queue_ = std::make_unique<ControllerQueue>(controller);
     }

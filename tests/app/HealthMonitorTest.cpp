@@ -46,7 +46,7 @@ private slots:
         AppViewModel& model = harness.startAndWait();
         QCOMPARE(harness.scheduler->intervals, std::vector<seconds>{seconds(expected)});
         // The first check comes one interval after start-up, not at once.
-        QCOMPARE(harness.resolver->lookupCount(), 0);
+        QVERIFY(!model.state().snapshot().lastCheckAt);
 
         QSignalSpy passes(&model.monitor(), &BrevantApp::HealthMonitor::passFinished);
         QVERIFY(harness.scheduler->fire());
@@ -54,7 +54,7 @@ private slots:
         QVERIFY(!harness.scheduler->isPending());
         harness.settle();
         QCOMPARE(passes.count(), 1);
-        QCOMPARE(harness.resolver->lookupCount(), 1);
+        QVERIFY(model.state().snapshot().lastCheckAt);
         QCOMPARE(harness.scheduler->intervals, (std::vector<seconds>{seconds(expected), seconds(expected)}));
     }
 

@@ -53,10 +53,11 @@ BrevantApp::AppViewModel& ModelHarness::start()
                                                        [](std::chrono::milliseconds) {});
     auto lookups = std::make_shared<BrevantApp::ClosableTargetResolver>(resolver);
     BrevantApp::ServiceRuntime::Parts parts;
-    parts.controller =
-        std::make_shared<ServiceController>(std::make_shared<ConfigStore>(configFile()),
-                                            std::make_shared<LogManager>(logFile()), lookups, socatManager);
+    parts.controller = std::make_shared<ServiceController>(std::make_shared<ConfigStore>(configFile()),
+                                                           std::make_shared<LogManager>(logFile()), lookups,
+                                                           socatManager, targetProbe);
     parts.lookups = lookups;
+    parts.targetProbe = targetProbe;
     auto fakeScheduler = std::make_unique<FakeHealthMonitorScheduler>();
     scheduler = fakeScheduler.get();
     parts.healthMonitorScheduler = std::move(fakeScheduler);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeHealthMonitorScheduler.h"
+#include "support/FakeConnectProbe.h"
 #include "support/FakeListenerProbe.h"
 #include "support/FakePortChecker.h"
 #include "support/FakeProcessTerminator.h"
@@ -74,6 +75,8 @@ public:
         std::make_shared<BrevantTest::FakeSocatProcessLauncher>();
     std::shared_ptr<BrevantTest::FakeProcessTerminator> terminator =
         std::make_shared<BrevantTest::FakeProcessTerminator>();
+    std::shared_ptr<BrevantTest::FakeConnectProbe> targetProbe =
+        std::make_shared<BrevantTest::FakeConnectProbe>();
     // Owned by the runtime once it exists.
     FakeHealthMonitorScheduler* scheduler = nullptr;
     int terminateCalls = 0;

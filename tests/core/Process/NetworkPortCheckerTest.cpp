@@ -1,5 +1,6 @@
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "support/LoopbackAddress.h"
+#include "support/SilentListener.h"
 #include "support/SocketAddress.h"
 #include "support/TcpEchoServer.h"
 #include "support/WaitUntil.h"
@@ -64,29 +65,12 @@ TEST(NetworkPortChecker, UnresolvableNameAnswersFalseWithinTheBound)
 
 TEST(NetworkPortChecker, ListenerThatNeverAnswersGivesFalseAfterTheSecond)
 {
-    // A backlog of 0 admits one pending connection; once it is taken, the kernel drops
-    // further handshakes, so a connect neither succeeds nor fails.
-    const SocketAddress address("127.0.0.1", 0);
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(::bind(listener, address.get(), address.size()), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    const auto port = SocketAddress::localPort(listener);
-    std::vector<int> fillers;
-    for (int i = 0; i < 2; ++i) {
-        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const SocketAddress target("127.0.0.1", port);
-        ::connect(filler, target.get(), target.size());
-        fillers.push_back(filler);
-    }
-
+    const SilentListener silent;
     std::chrono::steady_clock::duration elapsed{};
-    EXPECT_FALSE(timed([&] { return NetworkPortChecker().isListening("127.0.0.1", port); }, elapsed));
+    EXPECT_FALSE(
+        timed([&] { return NetworkPortChecker().isListening("127.0.0.1", silent.port()); }, elapsed));
     EXPECT_GE(elapsed, std::chrono::milliseconds(900)) << "answered before the second was over";
     EXPECT_LT(elapsed, checkBound);
-    for (const int fd : fillers) {
-        ::close(fd);
-    }
-    ::close(listener);
 }
 
 TEST(NetworkPortChecker, PortOutsideTheRangeAnswersFalse)

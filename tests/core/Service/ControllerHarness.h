@@ -8,6 +8,7 @@
 #include "BrevantCore/Process/SocatManager.h"
 #include "BrevantCore/Service/ServiceController.h"
 
+#include "support/FakeConnectProbe.h"
 #include "support/FakeListenerProbe.h"
 #include "support/FakePortChecker.h"
 #include "support/FakeProcessTerminator.h"
@@ -57,10 +58,12 @@ struct ControllerHarness {
     std::shared_ptr<FakeListenerProbe> probe = std::make_shared<FakeListenerProbe>();
     std::shared_ptr<FakeSocatProcessLauncher> launcher = std::make_shared<FakeSocatProcessLauncher>();
     std::shared_ptr<FakeProcessTerminator> terminator = std::make_shared<FakeProcessTerminator>();
+    std::shared_ptr<FakeConnectProbe> targetProbe = std::make_shared<FakeConnectProbe>();
     std::shared_ptr<BrevantCore::SocatManager> manager = std::make_shared<BrevantCore::SocatManager>(
         "/usr/bin/socat", portChecker, launcher, probe, terminator, [](std::chrono::milliseconds) {});
     std::shared_ptr<BrevantCore::ServiceController> controller =
-        std::make_shared<BrevantCore::ServiceController>(store, logs, resolver, manager, fixedNow);
+        std::make_shared<BrevantCore::ServiceController>(store, logs, resolver, manager, targetProbe,
+                                                         fixedNow);
 
     // The configuration every scenario starts from: the discovery URL above and, unless told
     // otherwise, a cached target.

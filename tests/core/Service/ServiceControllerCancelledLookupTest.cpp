@@ -103,7 +103,7 @@ TEST(CancelledLookupOfARealClient, StartAgainstASilentServerLaunchesNothing)
     auto controller = std::make_shared<ServiceController>(
         harness.store, harness.logs,
         std::make_shared<BrevantCore::TargetResolver>(std::make_shared<BrevantCore::CurlHttpClient>()),
-        harness.manager, BrevantTest::fixedNow);
+        harness.manager, harness.targetProbe, BrevantTest::fixedNow);
     auto value = ControllerHarness::config(TargetEndpoint("192.0.2.10", 3260));
     value.discoveryURL = BrevantTest::url(server.url("/iscsi"));
     harness.store->save(value);

@@ -70,11 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {warning("Check"), "Resolved target: 192.0.2.10:3260", nobodyResult},
                           ServiceStatus::stopped,
                           std::nullopt},
-        // Nobody asked for forwarding (no auto start, no start): a stored target starts nothing.
+        // Nobody asked for forwarding (no auto start, no start): the health check has nothing
+        // to look after, so it looks nothing up, and a dead discovery server fails nothing.
         LookupFailureCase{"HealthCheckCached",
                           &ServiceController::healthCheck,
                           true,
-                          {warning("Health check"), "Health check passed"},
+                          {},
                           ServiceStatus::stopped,
                           std::nullopt},
         LookupFailureCase{"StartUncached",
@@ -94,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupFailureCase{"HealthCheckUncached",
                           &ServiceController::healthCheck,
                           false,
-                          {"ERROR: Health check failed: Could not connect to server"},
-                          ServiceStatus::failed,
-                          "Could not connect to server"}),
+                          {},
+                          ServiceStatus::stopped,
+                          std::nullopt}),
     [](const testing::TestParamInfo<LookupFailureCase>& row) { return row.param.name; });
 
 class ServiceControllerChecksTest : public testing::Test, protected ControllerHarness {
@@ -184,17 +185,24 @@ TEST_F(ServiceControllerChecksTest, HealthCheckPassesWhileRunningAndRestartsOnAM
     EXPECT_EQ(snapshot.currentTarget, TargetEndpoint("192.0.2.20", 3261));
 }
 
-TEST_F(ServiceControllerChecksTest, HealthCheckWithoutAKnownTargetOnlyStoresTheResolvedOne)
+// Nothing wanted: the check leaves the configuration as it is (no target is stored), writes
+// nothing and starts nothing; the user's own check still looks the target up and stores it.
+TEST_F(ServiceControllerChecksTest, HealthCheckWithNothingWantedLooksNothingUp)
 {
     loadWith(config(std::nullopt));
     resolver->answer("192.0.2.10", 3260);
 
     const auto snapshot = controller->healthCheck();
-    EXPECT_EQ(logLines(), (Lines{"Health check passed"}));
+    EXPECT_EQ(logLines(), Lines{});
     EXPECT_EQ(snapshot.status, ServiceStatus::stopped);
-    EXPECT_EQ(snapshot.currentTarget, TargetEndpoint("192.0.2.10", 3260));
-    EXPECT_EQ(savedConfig().target, TargetEndpoint("192.0.2.10", 3260));
+    EXPECT_EQ(snapshot.lastCheckAt, BrevantTest::fixedNow());
+    EXPECT_EQ(snapshot.currentTarget, std::nullopt);
+    EXPECT_EQ(savedConfig().target, std::nullopt);
+    EXPECT_EQ(resolver->lookupCount(), 0);
     EXPECT_TRUE(launcher->commands.empty());
+
+    EXPECT_EQ(controller->checkNow().currentTarget, TargetEndpoint("192.0.2.10", 3260));
+    EXPECT_EQ(savedConfig().target, TargetEndpoint("192.0.2.10", 3260));
 }
 
 TEST_F(ServiceControllerChecksTest, CredentialsInTheDiscoveryURLNeverReachTheLogOrLastError)

@@ -123,7 +123,7 @@ struct RealForwarderHarness {
         auto manager = std::make_shared<SocatManager>(socat, std::make_shared<NetworkPortChecker>(), launcher,
                                                       std::make_shared<LsofListenerProbe>(lsof),
                                                       std::make_shared<PosixProcessTerminator>());
-        controller = std::make_shared<ServiceController>(store, logs, resolver, manager);
+        controller = std::make_shared<ServiceController>(store, logs, resolver, manager, nullptr);
         auto config = ControllerHarness::config();
         config.listenPort = listenPort;
         config.listenHost = listenHost;
@@ -332,7 +332,7 @@ class DiscoveryFaultHarness : protected ControllerHarness {
 protected:
     std::shared_ptr<ServiceController> realController = std::make_shared<ServiceController>(
         store, logs, std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>(), kLookupTimeout),
-        manager, BrevantTest::fixedNow);
+        manager, nullptr, BrevantTest::fixedNow);
 
     void loadFrom(const std::string& discoveryURL, std::optional<TargetEndpoint> cached)
     {

@@ -4,8 +4,9 @@
 #include <system_error>
 
 // What a health check does with what the user wants: a wanted forwarder comes back from
-// stopped and failed alike once its target is known, an unwanted one is never started, and
-// "Health check passed" is only written when the check found what is wanted.
+// stopped and failed alike once its target is known, an unwanted one is never started, a
+// check with nothing to look after looks nothing up and raises nothing, and "Health check
+// passed" is only written when the check found what is wanted.
 
 namespace {
 
@@ -33,8 +34,12 @@ struct Scenario {
     bool lookupOk;
 
     // What the check must do, from the rules above.
+    bool nothingToLookAfter() const { return !wanted && before != Before::running; }
     Lines lines() const
     {
+        if (nothingToLookAfter()) {
+            return {};
+        }
         if (!lookupOk && !targetKnown) {
             return {"ERROR: Health check failed: " + lookupError};
         }
@@ -55,6 +60,9 @@ struct Scenario {
     }
     ServiceStatus status() const
     {
+        if (nothingToLookAfter()) {
+            return ServiceStatus::stopped;
+        }
         if (!lookupOk && !targetKnown) {
             return ServiceStatus::failed;
         }
@@ -114,11 +122,13 @@ TEST_P(HealthCheckScenario, HealsTowardsWhatIsWanted)
 {
     const auto& row = GetParam();
     arrange(row);
+    const int lookupsBefore = resolver->lookupCount();
     const auto snapshot = controller->healthCheck();
 
     EXPECT_EQ(logLines(), row.lines());
     EXPECT_EQ(snapshot.status, row.status());
-    EXPECT_EQ(launcher->commands.size(), row.lines().back() == started ? 1u : 0u);
+    EXPECT_EQ(launcher->commands.size(), !row.lines().empty() && row.lines().back() == started ? 1u : 0u);
+    EXPECT_EQ(resolver->lookupCount() == lookupsBefore, row.nothingToLookAfter());
     EXPECT_EQ(snapshot.lastError,
               row.status() == ServiceStatus::failed ? std::optional(lookupError) : std::nullopt);
     EXPECT_TRUE(terminator->calls.empty()) << "a forwarder started elsewhere was signalled";
@@ -235,8 +245,9 @@ TEST_F(HealingTest, AStopIsAStopWhenOnlyTheSearchForOthersFailed)
     }
 }
 
-// Another program on the port: while it is there, its text stays the reason, whatever the
-// lookups say, and a wanted forwarder is not "passed".
+// Another program on the port: while a forwarder is wanted there, its text stays the reason,
+// whatever the lookups say, and the forwarder is not "passed". While none is wanted, the
+// program is only named as who listens: nothing failed.
 TEST_F(HealingTest, AnOccupantStaysTheReasonWhileItIsThere)
 {
     const std::string occupantText = "本地端口被 python3 占用 [PID=321]";
@@ -247,19 +258,25 @@ TEST_F(HealingTest, AnOccupantStaysTheReasonWhileItIsThere)
         occupy("python3", 321);
         loadWith(value);
         resolver->answer("192.0.2.10", 3260);
+        const auto reason = wanted ? std::optional(occupantText) : std::nullopt;
+        const auto status = wanted ? ServiceStatus::failed : ServiceStatus::stopped;
 
-        EXPECT_EQ(controller->refreshRuntimeStatus().lastError, occupantText);
+        const auto refreshed = controller->refreshRuntimeStatus();
+        EXPECT_EQ(refreshed.lastError, reason);
+        EXPECT_EQ(refreshed.socatRuntimeStatus,
+                  BrevantCore::SocatRuntimeStatus::occupiedByUnknownProcess("python3", 321));
+        EXPECT_EQ(refreshed.processIdentifier, std::nullopt) << "an occupant's pid is no forwarder's";
         const auto checked = controller->checkNow();
-        EXPECT_EQ(checked.status, ServiceStatus::failed);
-        EXPECT_EQ(checked.lastError, occupantText);
+        EXPECT_EQ(checked.status, status);
+        EXPECT_EQ(checked.lastError, reason);
         std::filesystem::remove(logFile);
         const auto health = controller->healthCheck();
-        EXPECT_EQ(health.status, ServiceStatus::failed);
-        EXPECT_EQ(health.lastError, occupantText);
-        EXPECT_EQ(logLines(),
-                  (Lines{wanted ? "ERROR: Health check failed: local port 127.0.0.1:18082 is held by "
-                                  "occupiedByUnknownProcess(name=python3, pid=321)"
-                                : "Health check passed"}));
+        EXPECT_EQ(health.status, status);
+        EXPECT_EQ(health.lastError, reason);
+        EXPECT_EQ(logLines(), wanted
+                                  ? Lines{"ERROR: Health check failed: local port 127.0.0.1:18082 is held by "
+                                          "occupiedByUnknownProcess(name=python3, pid=321)"}
+                                  : Lines{});
         EXPECT_TRUE(launcher->commands.empty());
         EXPECT_TRUE(terminator->calls.empty());
 

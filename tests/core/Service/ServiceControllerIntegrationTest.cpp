@@ -10,6 +10,7 @@
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Process/TcpConnectProbe.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include "support/LoopbackAddress.h"
@@ -57,7 +58,8 @@ protected:
 
         controller = std::make_shared<ServiceController>(
             store, std::make_shared<LogManager>(logFile),
-            std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>()), manager);
+            std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>()), manager,
+            std::make_shared<TcpConnectProbe>());
         ASSERT_EQ(controller->load().lastError, std::nullopt);
     }
 
@@ -122,7 +124,10 @@ TEST_F(ServiceControllerIntegrationTest, ForwardsAndFollowsAMovedTarget)
     EXPECT_EQ(started.currentTarget, TargetEndpoint(firstTarget.host(), firstTarget.port()));
     const auto oldConnection = echoingConnection(listenPortOf(started));
     ASSERT_TRUE(oldConnection) << logText();
-    EXPECT_EQ(firstTarget.connectionCount(), 1);
+    // The start asked the target itself once; then the forwarded connection came.
+    ASSERT_TRUE(started.targetReachability);
+    EXPECT_TRUE(started.targetReachability->reachable);
+    EXPECT_EQ(firstTarget.connectionCount(), 2);
 
     discovery.redirectTo(secondTarget.host(), secondTarget.port());
     const auto checked = controller->checkNow();
@@ -134,7 +139,7 @@ TEST_F(ServiceControllerIntegrationTest, ForwardsAndFollowsAMovedTarget)
     EXPECT_TRUE(oldConnection->waitForClose(10s));
 
     EXPECT_TRUE(echoingConnection(listenPortOf(checked))) << logText();
-    EXPECT_EQ(secondTarget.connectionCount(), 1);
+    EXPECT_EQ(secondTarget.connectionCount(), 2);
 }
 
 TEST_F(ServiceControllerIntegrationTest, HealthCheckStartsAForwarderKilledFromOutside)

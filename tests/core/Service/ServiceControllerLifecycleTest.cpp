@@ -159,16 +159,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   0}),
     [](const testing::TestParamInfo<AutoStartCase>& row) { return row.param.name; });
 
+// An occupant fails a forwarder that is wanted on its port, with its name and pid in the
+// error; it is never reported as the forwarder (no pid), and while nothing is wanted it is
+// only who listens.
 TEST_F(ServiceControllerLifecycleTest, UnknownOccupantFailsTheStatusWithTheOccupiedPortText)
 {
-    loadWith(config());
-    occupy("nc", 4711);
-    const auto snapshot = controller->refreshRuntimeStatus();
-    EXPECT_EQ(snapshot.status, ServiceStatus::failed);
-    EXPECT_EQ(snapshot.lastError, "本地端口被 nc 占用 [PID=4711]");
-    EXPECT_EQ(snapshot.processIdentifier, 4711);
-    EXPECT_EQ(snapshot.socatRuntimeStatus, SocatRuntimeStatus::occupiedByUnknownProcess("nc", 4711));
-    EXPECT_FALSE(std::filesystem::exists(logFile));
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "wanted" : "not wanted");
+        auto value = config();
+        value.autoStart = wanted;
+        loadWith(value);
+        occupy("nc", 4711);
+        const auto snapshot = controller->refreshRuntimeStatus();
+        EXPECT_EQ(snapshot.status, wanted ? ServiceStatus::failed : ServiceStatus::stopped);
+        EXPECT_EQ(snapshot.lastError,
+                  wanted ? std::optional<std::string>("本地端口被 nc 占用 [PID=4711]") : std::nullopt);
+        EXPECT_EQ(snapshot.processIdentifier, std::nullopt);
+        EXPECT_EQ(snapshot.socatRuntimeStatus, SocatRuntimeStatus::occupiedByUnknownProcess("nc", 4711));
+        EXPECT_FALSE(std::filesystem::exists(logFile));
+    }
 }
 
 TEST_F(ServiceControllerLifecycleTest, StartLaunchesStoresTheTargetAndSkipsWhenAlreadyRunning)

@@ -14,7 +14,7 @@ class LogRetentionTest : public testing::Test, protected ControllerHarness {
 protected:
     std::chrono::system_clock::time_point now = BrevantTest::fixedNow();
     std::shared_ptr<BrevantCore::ServiceController> clocked =
-        std::make_shared<BrevantCore::ServiceController>(store, logs, resolver, manager,
+        std::make_shared<BrevantCore::ServiceController>(store, logs, resolver, manager, nullptr,
                                                          [this] { return now; });
 
     void configure(std::int64_t retentionDays)

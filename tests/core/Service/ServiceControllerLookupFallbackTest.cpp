@@ -22,12 +22,25 @@ class LookupFallbackTest : public testing::Test, protected ControllerHarness {
 protected:
     Clock::time_point now = BrevantTest::fixedNow();
     std::shared_ptr<ServiceController> timed =
-        std::make_shared<ServiceController>(store, logs, resolver, manager, [this] { return now; });
+        std::make_shared<ServiceController>(store, logs, resolver, manager, nullptr, [this] { return now; });
 
     void SetUp() override
     {
-        store->save(config());
+        // Forwarding is wanted from load on, so that a health check has a forwarder to look after.
+        auto value = config();
+        value.autoStart = true;
+        store->save(value);
         timed->load();
+    }
+
+    // From a stopped forwarder, so that a start does look the target up; a health check then
+    // finds it wanted and missing.
+    void stopForwarding(const std::string& operation)
+    {
+        timed->stop();
+        if (operation == "health check") {
+            timed->load();
+        }
     }
 };
 
@@ -43,8 +56,7 @@ TEST_F(LookupFallbackTest, FallbackIsReportedUntilTheNextSuccessfulLookup)
     for (const auto& [name, operation] : operations) {
         resolver->answer("192.0.2.10", 3260);
         const auto succeededAt = now;
-        // From a stopped forwarder, so that a start does look the target up.
-        timed->stop();
+        stopForwarding(name);
         auto snapshot = ((*timed).*operation)();
         EXPECT_FALSE(snapshot.lookupFallback) << name;
         EXPECT_EQ(snapshot.lastSuccessfulLookupAt, succeededAt) << name;
@@ -52,7 +64,7 @@ TEST_F(LookupFallbackTest, FallbackIsReportedUntilTheNextSuccessfulLookup)
         now += std::chrono::minutes(5);
         resolver->failWith(BrevantCore::HttpClientError("Connection timed out after 8001 milliseconds",
                                                         CURLE_OPERATION_TIMEDOUT));
-        timed->stop();
+        stopForwarding(name);
         snapshot = ((*timed).*operation)();
         ASSERT_TRUE(snapshot.lookupFallback) << name;
         EXPECT_EQ(snapshot.lookupFallback->failure, "Connection timed out after 8001 milliseconds") << name;
@@ -65,7 +77,7 @@ TEST_F(LookupFallbackTest, FallbackIsReportedUntilTheNextSuccessfulLookup)
 
         now += std::chrono::minutes(5);
         resolver->answer("192.0.2.10", 3260);
-        timed->stop();
+        stopForwarding(name);
         snapshot = ((*timed).*operation)();
         EXPECT_FALSE(snapshot.lookupFallback) << name;
         EXPECT_EQ(snapshot.lastSuccessfulLookupAt, now) << name;
@@ -101,6 +113,8 @@ TEST_F(LookupFallbackTest, ErrorKindFollowsTheLastError)
     EXPECT_FALSE(snapshot.lastError);
     EXPECT_FALSE(snapshot.lastErrorKind);
     timed->stop();
+    // A forwarder is wanted again, but another program holds its port.
+    timed->load();
 
     occupy("nginx", 812);
     snapshot = timed->refreshRuntimeStatus();

@@ -51,6 +51,8 @@ TEST_P(SaveConfigTest, RestartsOnlyARunningForwarderWhoseSettingsChanged)
     expected.insert(expected.end(), row.lines.begin(), row.lines.end());
     EXPECT_EQ(logLines(), expected);
     EXPECT_EQ(launcher->commands.size(), row.launches);
+    // The save says itself whether a new forwarder now runs on the new settings.
+    EXPECT_EQ(snapshot.forwarderRestarted, !row.lines.empty());
     EXPECT_EQ(snapshot.lastError, std::nullopt);
     EXPECT_EQ(snapshot.config.listenPort, edited.listenPort);
     EXPECT_EQ(snapshot.config.checkIntervalSeconds, edited.checkIntervalSeconds);
@@ -131,6 +133,7 @@ TEST(ServiceControllerSettingsTest, StopFailureDuringAConfigurationChangeStartsN
 
     const auto snapshot = harness.controller->saveConfig(edited);
     EXPECT_EQ(snapshot.status, ServiceStatus::failed);
+    EXPECT_FALSE(snapshot.forwarderRestarted);
     EXPECT_EQ(snapshot.lastError, "kill: Operation not permitted");
     EXPECT_EQ(
         harness.logLines(),
