@@ -49,6 +49,14 @@ class ControlScenario(QuorelScenario):
 
         wait_until(answers, 20, interval=0.2, what=lambda: f"quorel answering its commands{self.describe(app)}")
 
+    def wait_for_checks(self, count, app):
+        """Waits until `count` more health checks have run, as `lastCheck` in `status --json`
+        tells: a check with nothing to look after writes no log line."""
+        for _ in range(count):
+            before = self.status()["lastCheck"]
+            wait_until(lambda: self.status()["lastCheck"] != before, 3 * PACE, interval=0.5,
+                       what=f"a health check after {before}{self.describe(app)}")
+
     def touched(self):
         """What of the config folder and the log exists."""
         return [p for p in (self.home.config_file.parent, self.home.log_file.parent) if p.exists()]
@@ -173,8 +181,7 @@ class Control(ControlScenario):
         code, out, err = self.quorel("stop")
         self.assertEqual(code, 0, err)
         self.assertIn("Status: stopped", out)
-        lines_before = len(self.home.log_messages())
-        self.home.wait_for_log("Health check", timeout=3 * PACE, after=lines_before)
+        self.wait_for_checks(1, app)
         self.assertEqual(self.status()["status"], "stopped")
         self.assertEqual(socat_processes(self.port), [])
 

@@ -46,12 +46,11 @@ class Healing(ControlScenario):
         self.assertEqual(code, 0, err + self.describe(app))
         wait_until(lambda: socat_processes(self.port) == [], 10, what="the forwarder stopped")
         stopped_at = len(self.home.log_messages())
-        # Two health checks later the forwarder is still stopped, and they say so truly.
-        for _ in range(2):
-            seen = len(self.home.log_messages())
-            self.home.wait_for_log("Health check passed", timeout=3 * PACE, after=seen)
+        # Two health checks later the forwarder is still stopped; with nothing to look after
+        # they looked nothing up and wrote nothing.
+        self.wait_for_checks(2, app)
         after_stop = self.home.log_messages()[stopped_at:]
-        self.assertFalse([m for m in after_stop if "socat started" in m or "restarting" in m], after_stop)
+        self.assertEqual(after_stop, [], after_stop)
         self.assertEqual(socat_processes(self.port), [], self.describe(app))
         self.assertEqual(self.status()["status"], "stopped", self.describe(app))
 
