@@ -173,8 +173,8 @@ public:
 
     ConnectProbeResult connect(const addrinfo& address)
     {
-        const int fd =
-            ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+        const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address.ai_protocol);
         if (fd < 0) {
             return fromErrno(errno);
         }

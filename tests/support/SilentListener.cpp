@@ -13,7 +13,8 @@ SilentListener::SilentListener()
 {
     const SocketAddress address("127.0.0.1", 0);
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener_ < 0 || ::bind(listener_, address.get(), address.size()) != 0 || ::listen(listener_, 0) != 0) {
+    if (listener_ < 0 || ::bind(listener_, address.get(), address.size()) != 0 ||
+        ::listen(listener_, 0) != 0) {
         const int error = errno;
         if (listener_ >= 0) {
             ::close(listener_);

@@ -92,7 +92,7 @@ TEST_F(ServiceControllerConfigWritesTest, ASaveThatRestartsSocatWritesOnce)
 
 TEST_F(ServiceControllerConfigWritesTest, AStartLaunchesSocatBeforeStoringANewTarget)
 {
-    controller->healthCheck(); // takes the cached target's answer
+    controller->checkNow(); // takes the cached target's answer
     resolver->answer("192.0.2.30", 3262);
     std::string fileAtLaunch;
     launcher->onLaunch = [&] { fileAtLaunch = fileText(configFile); };
