@@ -5,6 +5,7 @@
 #include "BrevantApp/InstanceCommands.h"
 #include "BrevantApp/MainWindow.h"
 #include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SingleInstance.h"
 #include "BrevantApp/TrayHostWatcher.h"
 #include "BrevantApp/Views/MenuBarView.h"
@@ -30,6 +31,18 @@ BrevantApplication::BrevantApplication(std::unique_ptr<ServiceRuntime> service,
         commands_ = std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(*viewModel_));
         instance->setCommandHandler(commands_->handler());
     }
+
+    // A click on a notification opens the window; 重试 on a failure tries what failed again:
+    // a start when forwarding failed, else a check.
+    service_->setNotificationActionHandler([this](NotificationAction action, const QString& token) {
+        if (action == NotificationAction::open) {
+            showMainWindow(token);
+        } else if (viewModel_->state().status() == BrevantCore::ServiceStatus::failed) {
+            viewModel_->startService();
+        } else {
+            viewModel_->checkNow();
+        }
+    });
 
     // Never unreachable: hidden with no tray to show the icon in, the window comes up after
     // all, once a tray host starting at the same login has had its chance.

@@ -2,6 +2,7 @@
 
 #include "BrevantApp/Views/AppIconView.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -49,6 +50,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, NotificationImage
 }
 
 const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+const QString defaultActionKey = QStringLiteral("default");
+const QString retryActionKey = QStringLiteral("retry");
 constexpr int iconPixels = 64;
 // The protocol's urgency levels.
 constexpr unsigned char normalUrgency = 1;
@@ -80,6 +83,10 @@ DBusDesktopNotifier::DBusDesktopNotifier(QDBusConnection connection, QObject* pa
     // A bubble the user dismissed cannot be replaced any more; the next one starts afresh.
     connection_.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                         SLOT(forgetClosed(uint, uint)));
+    connection_.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+                        SLOT(takeAction(uint, QString)));
+    connection_.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActivationToken"), this,
+                        SLOT(takeActivationToken(uint, QString)));
     askCapabilities();
 }
 
@@ -97,6 +104,7 @@ void DBusDesktopNotifier::askCapabilities()
         const QDBusPendingReply<QStringList> reply = *call;
         if (reply.isValid()) {
             bodyMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+            actionsShown_ = reply.value().contains(QStringLiteral("actions"));
         }
     });
 }
@@ -126,7 +134,7 @@ void DBusDesktopNotifier::send(const DesktopNotification& notification)
     QDBusMessage message =
         QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
     message << QStringLiteral("Quorel") << shownId(notification.kind) << QStringLiteral("com.norvane.brevant")
-            << notification.summary << bodyText(notification.body) << QStringList() << hints
+            << notification.summary << bodyText(notification.body) << actionsFor(notification) << hints
             << static_cast<int>(-1);
     slots_[static_cast<int>(notification.kind)].inFlight = true;
     ++callsInFlight_;
@@ -134,6 +142,57 @@ void DBusDesktopNotifier::send(const DesktopNotification& notification)
     const NotificationKind kind = notification.kind;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, kind](QDBusPendingCallWatcher* call) { finishNotify(call, kind); });
+}
+
+void DBusDesktopNotifier::setActionHandler(ActionHandler handler)
+{
+    actionHandler_ = std::move(handler);
+}
+
+QStringList DBusDesktopNotifier::actionsFor(const DesktopNotification& notification) const
+{
+    if (!actionHandler_ || !actionsShown_) {
+        return {};
+    }
+    // Pairs of key and label; "default" is a click on the bubble, which most services show
+    // without a button.
+    QStringList actions{defaultActionKey, QCoreApplication::translate("DBusDesktopNotifier", "打开控制台")};
+    if (notification.offersRetry) {
+        actions << retryActionKey << QCoreApplication::translate("DBusDesktopNotifier", "重试");
+    }
+    return actions;
+}
+
+bool DBusDesktopNotifier::ownsId(uint id) const
+{
+    for (const Slot& slot : slots_) {
+        if (slot.id == id && id != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DBusDesktopNotifier::takeActivationToken(uint id, const QString& token)
+{
+    if (ownsId(id)) {
+        activationTokens_.insert(id, token);
+    }
+}
+
+void DBusDesktopNotifier::takeAction(uint id, const QString& actionKey)
+{
+    // Every application's notifications come through the same signal: only ours count, and
+    // only the actions we offered.
+    const QString token = activationTokens_.take(id);
+    if (!ownsId(id) || !actionHandler_) {
+        return;
+    }
+    if (actionKey == defaultActionKey) {
+        actionHandler_(NotificationAction::open, token);
+    } else if (actionKey == retryActionKey) {
+        actionHandler_(NotificationAction::retry, token);
+    }
 }
 
 void DBusDesktopNotifier::close(NotificationKind kind)
@@ -207,6 +266,7 @@ void DBusDesktopNotifier::reportFailure(const QString& error)
 
 void DBusDesktopNotifier::forgetClosed(uint id, uint /*reason*/)
 {
+    activationTokens_.remove(id);
     for (Slot& slot : slots_) {
         if (slot.id == id) {
             slot.id = 0;

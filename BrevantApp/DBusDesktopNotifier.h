@@ -18,7 +18,10 @@ namespace BrevantApp {
 // thread; a failed call is dropped, reported once, and not retried. Each kind keeps the id
 // the service gave it, passed as replaces_id so that a newer notification takes the older
 // one's place; while a kind's call is unanswered, a newer notification of that kind waits
-// for the id (only the newest waits), so that it replaces rather than stacks. UI thread only.
+// for the id (only the newest waits), so that it replaces rather than stacks. Where the
+// service advertises `actions` and someone handles them, a click on the bubble opens the
+// window and a failure offers 重试; the activation token sent with it goes along, so the
+// window may come to the front. UI thread only.
 class DBusDesktopNotifier : public QObject, public DesktopNotifying {
     Q_OBJECT
 
@@ -32,6 +35,7 @@ public:
 
     void show(const DesktopNotification& notification) override;
     void close(NotificationKind kind) override;
+    void setActionHandler(ActionHandler handler) override;
 
     // The id the service gave the notification of this kind that is still shown, else 0.
     uint shownId(NotificationKind kind) const { return slots_.value(static_cast<int>(kind)).id; }
@@ -45,6 +49,8 @@ signals:
 
 private slots:
     void forgetClosed(uint id, uint reason);
+    void takeAction(uint id, const QString& actionKey);
+    void takeActivationToken(uint id, const QString& token);
 
 private:
     // What is known of one kind's notification on screen.
@@ -62,12 +68,19 @@ private:
     void finishNotify(QDBusPendingCallWatcher* watcher, NotificationKind kind);
     void reportFailure(const QString& error);
     QString bodyText(const QString& plain) const;
+    QStringList actionsFor(const DesktopNotification& notification) const;
+    bool ownsId(uint id) const;
 
     QDBusConnection connection_;
     QHash<int, Slot> slots_;
     QImage icon_;
     // Most services read the body as simple markup; only then are <, > and & escaped.
     bool bodyMarkup_ = true;
+    // Whether the service shows actions at all; only then are they offered.
+    bool actionsShown_ = false;
+    ActionHandler actionHandler_;
+    // The token the service sent just before an action of that notification (by id).
+    QHash<uint, QString> activationTokens_;
     bool failureReported_ = false;
     int callsInFlight_ = 0;
 };

@@ -22,6 +22,8 @@ struct DesktopNotification {
     QString body;
     // Failures ask the notification service to keep the bubble until it is read.
     bool urgent = false;
+    // Offers 重试 beside opening the window (a failure the user may try again at once).
+    bool offersRetry = false;
 
     bool operator==(const DesktopNotification& other) const = default;
 };

@@ -34,7 +34,7 @@ DesktopNotification NotificationTexts::forwardingFailed(const ServiceSnapshot& s
 {
     QString body = causeLines(snapshot.lastErrorKind, snapshot.lastError.value_or(std::string()));
     body += QStringLiteral("\n转发：") + routeText(snapshot);
-    return {NotificationKind::forwarding, QStringLiteral("转发失败"), body, true};
+    return {NotificationKind::forwarding, QStringLiteral("转发失败"), body, true, true};
 }
 
 DesktopNotification NotificationTexts::forwardingRestored(const ServiceSnapshot& snapshot)

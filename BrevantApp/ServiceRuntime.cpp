@@ -83,6 +83,13 @@ ServiceRuntime::~ServiceRuntime()
     queue_->shutdown();
 }
 
+void ServiceRuntime::setNotificationActionHandler(DesktopNotifying::ActionHandler handler)
+{
+    if (desktopNotifier_) {
+        desktopNotifier_->setActionHandler(std::move(handler));
+    }
+}
+
 void ServiceRuntime::start()
 {
     queue_->run(

@@ -73,6 +73,9 @@ public:
     HealthMonitor& monitor() { return *monitor_; }
     ServiceActions& actions() { return *actions_; }
     const QUrl& logsDirectoryURL() const { return logsDirectoryURL_; }
+    // Lets the desktop notifications offer their actions and hands a chosen one over; a
+    // runtime without a notifier ignores it.
+    void setNotificationActionHandler(DesktopNotifying::ActionHandler handler);
 
 signals:
     // The start-up sequence has applied its last snapshot and filled the log preview.

@@ -311,6 +311,83 @@ private slots:
         sync();
         QCOMPARE(service_->calls.size(), 0);
     }
+
+    // What a notification offers: with a handler and a service that shows actions, every one
+    // opens the window on a click and a failure offers 重试 too; otherwise none.
+    void actionsOffered_data()
+    {
+        QTest::addColumn<bool>("serviceShowsActions");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QStringList>("failure");
+        QTest::addColumn<QStringList>("recovery");
+        const QStringList open{"default", "打开控制台"};
+        QTest::newRow("service shows actions, handled")
+            << true << true << (open + QStringList{"retry", "重试"}) << open;
+        QTest::newRow("service without actions") << false << true << QStringList{} << QStringList{};
+        QTest::newRow("nobody to handle them (headless)") << true << false << QStringList{} << QStringList{};
+    }
+    void actionsOffered()
+    {
+        QFETCH(bool, serviceShowsActions);
+        QFETCH(bool, handled);
+        if (!serviceShowsActions) {
+            // The capabilities are asked when the notifier starts: a fresh one for this service.
+            service_->capabilities.removeAll(QStringLiteral("actions"));
+            notifier_ = std::make_unique<DBusDesktopNotifier>(client());
+        }
+        if (handled) {
+            notifier_->setActionHandler([](BrevantApp::NotificationAction, const QString&) {});
+        }
+        sync();
+        ServiceNotifier observer(*notifier_);
+        observer.observe(step('F', 1), Origin::check, noon);
+        sync();
+        observer.observe(step('R', 1), Origin::check, noon);
+        sync();
+        QCOMPARE(summaries(), (QStringList{"转发失败", "转发已恢复"}));
+        QTEST(service_->calls[0].actions, "failure");
+        QTEST(service_->calls[1].actions, "recovery");
+    }
+
+    // The fake service invokes the actions as a real one does; ours reach the handler with the
+    // activation token sent before them, other applications' never do.
+    void invokedActionsReachTheHandler()
+    {
+        QList<std::pair<BrevantApp::NotificationAction, QString>> chosen;
+        notifier_->setActionHandler([&](BrevantApp::NotificationAction action, const QString& token) {
+            chosen.append({action, token});
+        });
+        sync();
+        ServiceNotifier observer(*notifier_);
+        observer.observe(step('F', 1), Origin::check, noon);
+        sync();
+        const uint failure = notifier_->shownId(BrevantApp::NotificationKind::forwarding);
+        QVERIFY(failure != 0);
+
+        service_->invoke(failure, QStringLiteral("retry"));
+        QTRY_COMPARE(chosen.size(), 1);
+        QCOMPARE(chosen[0].first, BrevantApp::NotificationAction::retry);
+        QCOMPARE(chosen[0].second, QString());
+
+        // The failure is told again (a second episode) and clicked, with a token to raise with.
+        observer.observe(step('R', 1), Origin::check, noon);
+        observer.observe(step('F', 1), Origin::check, noon);
+        sync();
+        const uint again = notifier_->shownId(BrevantApp::NotificationKind::forwarding);
+        service_->invoke(again, QStringLiteral("default"), QStringLiteral("token-42"));
+        QTRY_COMPARE(chosen.size(), 2);
+        QCOMPARE(chosen[1].first, BrevantApp::NotificationAction::open);
+        QCOMPARE(chosen[1].second, QStringLiteral("token-42"));
+
+        // Another application's bubble, and a key we never offered: nothing.
+        service_->invoke(again + 100, QStringLiteral("default"), QStringLiteral("theirs"));
+        observer.observe(step('R', 1), Origin::check, noon);
+        sync();
+        service_->invoke(notifier_->shownId(BrevantApp::NotificationKind::forwarding),
+                         QStringLiteral("reply"));
+        sync();
+        QCOMPARE(chosen.size(), 2);
+    }
 };
 
 QUOREL_APP_TEST_MAIN(DesktopNotificationsTest)

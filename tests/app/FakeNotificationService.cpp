@@ -26,11 +26,10 @@ void FakeNotificationService::unregister()
 }
 
 uint FakeNotificationService::Notify(const QString& appName, uint replacesId, const QString& appIcon,
-                                     const QString& summary, const QString& body,
-                                     const QStringList& /*actions*/, const QVariantMap& hints,
-                                     int /*expireTimeout*/)
+                                     const QString& summary, const QString& body, const QStringList& actions,
+                                     const QVariantMap& hints, int /*expireTimeout*/)
 {
-    Call call{appName, replacesId, appIcon, summary, body, hints, {}, 0, 0};
+    Call call{appName, replacesId, appIcon, summary, body, actions, hints, {}, 0, 0};
     if (hints.contains(QStringLiteral("image-data"))) {
         const auto image = hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
         int width = 0;
@@ -60,6 +59,18 @@ void FakeNotificationService::CloseNotification(uint id)
     if (open_.removeOne(id)) {
         // 3: closed by a call to CloseNotification.
         emit NotificationClosed(id, 3);
+    }
+}
+
+void FakeNotificationService::invoke(uint id, const QString& actionKey, const QString& activationToken)
+{
+    if (!activationToken.isEmpty()) {
+        emit ActivationToken(id, activationToken);
+    }
+    emit ActionInvoked(id, actionKey);
+    if (open_.removeOne(id)) {
+        // 2: dismissed by the user.
+        emit NotificationClosed(id, 2);
     }
 }
 

@@ -24,6 +24,7 @@ public:
         QString appIcon;
         QString summary;
         QString body;
+        QStringList actions;
         QVariantMap hints;
         // The size of the hint's image-data, when it carried one.
         QSize imageSize;
@@ -37,7 +38,12 @@ public:
 
     QList<Call> calls;
     QList<uint> closed;
-    QStringList capabilities{QStringLiteral("body"), QStringLiteral("body-markup")};
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("body-markup"),
+                             QStringLiteral("actions")};
+
+    // The user chose an action of notification id, as a real service tells it: the
+    // activation token first (when there is one), then the action, then the bubble closes.
+    void invoke(uint id, const QString& actionKey, const QString& activationToken = {});
 
 public slots:
     Q_SCRIPTABLE uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
@@ -48,6 +54,8 @@ public slots:
 
 signals:
     Q_SCRIPTABLE void NotificationClosed(uint id, uint reason);
+    Q_SCRIPTABLE void ActionInvoked(uint id, const QString& actionKey);
+    Q_SCRIPTABLE void ActivationToken(uint id, const QString& activationToken);
 
 private:
     std::optional<QDBusConnection> connection_;
