@@ -21,9 +21,13 @@ NotificationPolicy::Decision NotificationPolicy::observe(const ServiceSnapshot& 
             forwarderWasListening_) {
             decision.show.push_back(NotificationTexts::targetChanged(*lastTarget_, *snapshot.currentTarget));
         }
+        if (!snapshot.flappingTargets.empty() && !flappingAnnounced_) {
+            decision.show.push_back(NotificationTexts::targetFlapping(snapshot));
+        }
         followForwarding(snapshot, threshold, decision);
         followFallback(snapshot, threshold, now, decision);
     }
+    flappingAnnounced_ = !snapshot.flappingTargets.empty() && (flappingAnnounced_ || origin == Origin::check);
     seenAny_ = true;
     lastTarget_ = snapshot.currentTarget;
     forwarderWasListening_ = snapshot.socatRuntimeStatus.isSocat();

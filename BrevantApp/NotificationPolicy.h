@@ -17,7 +17,8 @@ namespace BrevantApp {
 // the same way. A target move that ended the forwarder's sessions is told at once. Only
 // checks (start-up, health checks, the user's check) count towards a threshold; the
 // snapshots of the user's own actions only keep the policy up to date, since the user is
-// looking at their outcome anyway. A plain class: no Qt objects, no timers.
+// looking at their outcome anyway. A discovery server that swings between targets is told
+// once per episode. A plain class: no Qt objects, no timers.
 class NotificationPolicy {
 public:
     enum class Origin { check, action };
@@ -45,6 +46,7 @@ private:
     bool seenAny_ = false;
     std::optional<BrevantCore::TargetEndpoint> lastTarget_;
     bool forwarderWasListening_ = false;
+    bool flappingAnnounced_ = false;
 };
 
 } // namespace BrevantApp

@@ -4,6 +4,8 @@
 #include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 
+#include <QStringList>
+
 namespace BrevantApp {
 
 using BrevantCore::ServiceSnapshot;
@@ -50,6 +52,19 @@ DesktopNotification NotificationTexts::targetChanged(const TargetEndpoint& oldTa
             DisplayTexts::targetText(oldTarget) + QStringLiteral(" -> ") +
                 DisplayTexts::targetText(newTarget) +
                 QStringLiteral("\n转发已改用新目标，已打开的 iSCSI 会话已断开，需要重新连接。"),
+            false};
+}
+
+DesktopNotification NotificationTexts::targetFlapping(const ServiceSnapshot& snapshot)
+{
+    QStringList targets;
+    for (const auto& target : snapshot.flappingTargets) {
+        targets.append(DisplayTexts::targetText(target));
+    }
+    return {NotificationKind::target, QStringLiteral("iSCSI 目标反复变化"),
+            QStringLiteral("动态地址接口在 ") + targets.join(QStringLiteral("、")) +
+                QStringLiteral(" 之间来回切换。\n转发保持使用 ") +
+                DisplayTexts::targetText(snapshot.currentTarget) + QStringLiteral("，等它稳定后再切换。"),
             false};
 }
 

@@ -18,6 +18,9 @@ public:
     // "iSCSI 目标已变更": old → new, and that the open sessions were ended.
     static DesktopNotification targetChanged(const BrevantCore::TargetEndpoint& oldTarget,
                                              const BrevantCore::TargetEndpoint& newTarget);
+    // "iSCSI 目标反复变化": the targets the discovery server swings between, and the one the
+    // forwarder stays on until the server settles.
+    static DesktopNotification targetFlapping(const BrevantCore::ServiceSnapshot& snapshot);
     // "动态地址接口不可用": the cached target in use, since when, and why.
     static DesktopNotification discoveryUnavailable(const BrevantCore::ServiceSnapshot& snapshot,
                                                     std::chrono::system_clock::time_point now);

@@ -38,6 +38,7 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
     currentTarget_ = config_.target;
     lastError_.reset();
     reachability_.reset();
+    flapWatch_.reset();
     // Without auto start, forwarding waits for the user; with it, it is wanted from now on,
     // also when a forwarder already listens or the auto start fails.
     forwardingWanted_ = config_.autoStart;
@@ -88,7 +89,10 @@ ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndp
     isStartInProgress_ = true;
     status_ = ServiceStatus::starting;
     try {
-        const auto target = knownTarget ? *knownTarget : resolveTargetWithFallbackLog("Start");
+        auto target = knownTarget ? *knownTarget : resolveTargetWithFallbackLog("Start");
+        if (!knownTarget) {
+            target = judgeAnswer(target, config_.target);
+        }
         // socat is launched first: storing the target may wait for the disk, and the clients
         // wait for the port.
         std::int32_t pid = 0;
@@ -224,6 +228,9 @@ ServiceSnapshot ServiceController::snapshot()
     }
     result.lookupFallback = lookupFallback_;
     result.lastSuccessfulLookupAt = lastSuccessfulLookupAt_;
+    if (flapWatch_.inEpisode()) {
+        result.flappingTargets = flapWatch_.recentTargets();
+    }
     // Forwarded connections are those of a forwarder; another program's are not counted.
     if (runtime.isSocat()) {
         result.connections = countConnections(runtime.processIdentifier());

@@ -11,6 +11,7 @@
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
 #include "BrevantCore/Service/ServiceErrorKind.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
+#include "BrevantCore/Service/TargetFlapWatch.h"
 #include "BrevantCore/Service/TargetLookupFallback.h"
 
 #include <atomic>
@@ -113,6 +114,10 @@ private:
     // Stores a freshly resolved target as the one in use and persists it (a failed write is
     // ignored); raises when the listen port cannot be recorded.
     void adoptTarget(const TargetEndpoint& target);
+    // The target a check goes on with after the lookup answered `answered`: the answer,
+    // unless the server swings between targets, in which case the one in use stays until
+    // the server settles (logged once per episode).
+    TargetEndpoint judgeAnswer(const TargetEndpoint& answered, const std::optional<TargetEndpoint>& inUse);
 
     // Applies logRetentionDays to the log at load and then once a day, from the health checks;
     // on this worker, so a large log never holds up the window.
@@ -149,6 +154,7 @@ private:
     // The last error text whose kind is known, with that kind.
     std::optional<std::pair<std::string, std::optional<ServiceErrorKind>>> classifiedError_;
     std::optional<TargetLookupFallback> lookupFallback_;
+    TargetFlapWatch flapWatch_;
     std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt_;
     // What the probes found out about the target in use; forgotten at load, at the user's
     // stop and when the target changes.

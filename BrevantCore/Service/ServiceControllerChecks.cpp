@@ -26,6 +26,7 @@ ServiceSnapshot ServiceController::checkNow()
         target = resolveTargetWithFallbackLog("Check");
         // Read only now: the cached target is what the forwarder was started on.
         previous = config_.target;
+        target = judgeAnswer(target, previous);
         adoptTarget(target);
         clearErrorUnlessOccupied(runtime);
         log("Resolved target: " + LogLineText::endpoint(target));
@@ -45,7 +46,8 @@ ServiceSnapshot ServiceController::checkNow()
     if (targetMoved) {
         logTargetChange(previous, target);
         stopForwarder();
-        return startForwarder();
+        // On the target this check resolved: a second lookup could answer otherwise.
+        return startForwarder(target);
     }
     if (runtime.isSocat()) {
         probeTarget();
@@ -77,6 +79,7 @@ ServiceSnapshot ServiceController::healthCheck()
     try {
         target = resolveTargetWithFallbackLog("Health check");
         previous = config_.target;
+        target = judgeAnswer(target, previous);
         adoptTarget(target);
         clearErrorUnlessOccupied(runtime);
     } catch (const LookupCancelled&) {
@@ -93,7 +96,7 @@ ServiceSnapshot ServiceController::healthCheck()
     if (previous && *previous != target && runtime.isSocat()) {
         logTargetChange(previous, target);
         stopForwarder();
-        return startForwarder();
+        return startForwarder(target);
     }
     if (runtime.isSocat()) {
         probeTarget();
@@ -107,7 +110,7 @@ ServiceSnapshot ServiceController::healthCheck()
         // From stopped and from failed alike: a start that failed earlier (discovery down,
         // socat missing) is tried again once per check until it works.
         log("Health check restarting missing listener");
-        return startForwarder();
+        return startForwarder(target);
     }
     // Wanted, but another program holds the port: starting would fail the same way.
     log("ERROR: Health check failed: local port " + config_.listenHost + ":" +
@@ -123,6 +126,37 @@ ServiceSnapshot ServiceController::reviveForwarder(std::int32_t exitedPid)
     }
     log("socat exited unexpectedly [PID=" + std::to_string(exitedPid) + "]: starting it again");
     return startForwarder(currentTarget_);
+}
+
+TargetEndpoint ServiceController::judgeAnswer(const TargetEndpoint& answered,
+                                              const std::optional<TargetEndpoint>& inUse)
+{
+    if (lookupFallback_) {
+        return answered; // the cached target: the server gave no answer to judge
+    }
+    const auto verdict = flapWatch_.observe(answered);
+    switch (verdict) {
+    case TargetFlapWatch::Verdict::follow:
+        return answered;
+    case TargetFlapWatch::Verdict::settled:
+        log("Discovery target settled on " + LogLineText::endpoint(answered));
+        return answered;
+    case TargetFlapWatch::Verdict::beganFlapping:
+    case TargetFlapWatch::Verdict::flapping:
+        break;
+    }
+    if (!inUse) {
+        return answered;
+    }
+    if (verdict == TargetFlapWatch::Verdict::beganFlapping) {
+        std::string seen;
+        for (const auto& target : flapWatch_.recentTargets()) {
+            seen += (seen.empty() ? "" : ", ") + LogLineText::endpoint(target);
+        }
+        log("WARNING: Discovery target is flapping between " + seen + "; staying on " +
+            LogLineText::endpoint(*inUse) + " until it settles");
+    }
+    return *inUse;
 }
 
 std::string ServiceController::checkResultLogLine()

@@ -25,6 +25,9 @@ ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
         return snapshot();
     }
 
+    if (!(old.discoveryURL == updated.discoveryURL)) {
+        flapWatch_.reset(); // another server: its answers start a history of their own
+    }
     config_ = updated;
     currentTarget_ = updated.target;
     lastError_.reset();

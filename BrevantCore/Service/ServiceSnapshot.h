@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace BrevantCore {
 
@@ -42,6 +43,9 @@ struct ServiceSnapshot {
     // The operation replaced the running forwarder with one on the new settings (a save that
     // changed the listen address, discovery URL or target while forwarding ran).
     bool forwarderRestarted = false;
+    // While the discovery server swings between targets: the targets it gave of late, in the
+    // order first seen (the forwarder stays on currentTarget until it settles); else empty.
+    std::vector<TargetEndpoint> flappingTargets;
 
     bool operator==(const ServiceSnapshot& other) const = default;
 };

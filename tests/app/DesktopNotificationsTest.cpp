@@ -240,6 +240,30 @@ private slots:
         QCOMPARE(service_->calls.size(), 2);
     }
 
+    // A server swinging between targets: the first move is news, then the swinging is told
+    // once for the whole episode, in the same bubble; after it settled, a new episode is new.
+    void aSwingingTargetIsToldOncePerEpisode()
+    {
+        ServiceNotifier notifier(*notifier_);
+        const TargetEndpoint other("10.0.0.6", 3260);
+        auto moved = step(QLatin1Char('R'), 3);
+        moved.currentTarget = other;
+        auto swinging = moved;
+        swinging.flappingTargets = {TargetEndpoint("10.0.0.5", 3260), other};
+        notifier.observe(step(QLatin1Char('R'), 3), Origin::check, noon);
+        for (const auto& snapshot : {moved, swinging, swinging, swinging, moved, swinging}) {
+            notifier.observe(snapshot, Origin::check, noon);
+            sync();
+        }
+        const QString flapping = QStringLiteral("iSCSI 目标反复变化");
+        QCOMPARE(summaries(), (QStringList{QStringLiteral("iSCSI 目标已变更"), flapping, flapping}));
+        QVERIFY2(service_->calls[1].body.contains(QStringLiteral("10.0.0.5:3260、10.0.0.6:3260")),
+                 qPrintable(service_->calls[1].body));
+        QVERIFY2(service_->calls[1].body.contains(QStringLiteral("转发保持使用 10.0.0.6:3260")),
+                 qPrintable(service_->calls[1].body));
+        QCOMPARE(service_->calls[1].replacesId, service_->calls[0].id);
+    }
+
     void fallbackToTheCachedTargetIsToldOnceAndWithdrawnOnRecovery()
     {
         ServiceNotifier notifier(*notifier_);

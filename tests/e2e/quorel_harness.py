@@ -120,14 +120,18 @@ class DiscoveryServer:
         self.location = None
         self.status = 302
         self.requests = 0
+        self._turns = None
+        self._lock = threading.Lock()
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                outer.requests += 1
+                with outer._lock:
+                    outer.requests += 1
+                    location = outer._turns[(outer.requests - 1) % len(outer._turns)] if outer._turns else outer.location
                 self.send_response(outer.status)
-                if outer.location:
-                    self.send_header("Location", outer.location)
+                if location:
+                    self.send_header("Location", location)
                 self.send_header("Content-Length", "0")
                 self.end_headers()
 
@@ -144,10 +148,19 @@ class DiscoveryServer:
         shown = f"[{host}]" if ":" in host else host
         self.location = f"http://{shown}:{port}/"
         self.status = 302
+        self._turns = None
+
+    def alternate(self, *ports, host="127.0.0.1"):
+        """Each request names the next of the ports in turn, as a server that cannot decide."""
+        self.status = 302
+        with self._lock:
+            self._turns = [f"http://{host}:{port}/" for port in ports]
+            self.requests = 0
 
     def fail_with(self, status):
         self.location = None
         self.status = status
+        self._turns = None
 
     def close(self):
         self._server.shutdown()

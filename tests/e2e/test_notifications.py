@@ -3,11 +3,12 @@ recording the calls to the notification service (no service answers, as on a des
 without one: quorel must carry on all the same)."""
 
 import os
+import socket
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import PrivateSessionBus, QuorelProcess, wait_until
+from quorel_harness import PrivateSessionBus, QuorelProcess, exchange_when_ready, wait_until
 from test_quorel import BINARY, PACE, QuorelScenario
 
 
@@ -55,6 +56,32 @@ class Notifications(QuorelScenario):
         told.append("转发已恢复")
         self.wait_for_summaries(told, app)
         self.assertEqual(app.process.poll(), None, self.describe(app))
+        self.assertEqual(app.terminate(), 0)
+
+    def test_a_server_swinging_between_targets_is_told_once_and_keeps_the_sessions(self):
+        first, second = self.target("A"), self.target("B")
+        self.discovery.alternate(first.port, second.port)
+        self.configure(autoStart=True, failureThreshold=1, checkIntervalSeconds=PACE,
+                       target={"host": "127.0.0.1", "port": first.port})
+        app = self.launch_on_bus()
+        # The start finds A, the first check B (a move), the next A again: the swinging begins.
+        self.home.wait_for_log("WARNING: Discovery target is flapping between ", timeout=PACE * 5)
+        self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"B:hi\n", self.describe(app))
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as session:
+            session.sendall(b"one\n")
+            self.assertEqual(session.recv(100), b"B:one\n")
+            # Three more checks of the swinging server: no restart ends the session.
+            asked = self.discovery.requests
+            wait_until(lambda: self.discovery.requests >= asked + 3, PACE * 5,
+                       what=lambda: "three more checks" + self.describe(app))
+            session.sendall(b"two\n")
+            self.assertEqual(session.recv(100), b"B:two\n", self.describe(app))
+        messages = self.home.log_messages()
+        self.assertEqual(sum(m.startswith("WARNING: Discovery target is flapping") for m in messages), 1, messages)
+        self.assertEqual(sum(m.startswith("Target changed: ") for m in messages), 1, messages)
+        self.assertEqual(sum(m.startswith("socat started [PID=") for m in messages), 2, messages)
+        self.wait_for_summaries(["iSCSI 目标已变更", "iSCSI 目标反复变化"], app)
+        self.assertIn(f"转发保持使用 127.0.0.1:{second.port}", self.bus.notify_calls()[1][1])
         self.assertEqual(app.terminate(), 0)
 
     def test_switched_off_nothing_is_told(self):

@@ -205,6 +205,39 @@ TEST_F(ServiceControllerChecksTest, HealthCheckWithNothingWantedLooksNothingUp)
     EXPECT_EQ(savedConfig().target, TargetEndpoint("192.0.2.10", 3260));
 }
 
+TEST_F(ServiceControllerChecksTest, AServerSwingingBetweenTargetsMovesTheForwarderOnlyWhenItSettles)
+{
+    startOwnForwarder(); // on A, 192.0.2.10:3260
+    const TargetEndpoint a("192.0.2.10", 3260);
+    const TargetEndpoint b("192.0.2.20", 3261);
+    std::vector<ServiceSnapshot> snapshots;
+    for (const auto& answer : {b, a, b, a, a, a}) {
+        resolver->answer(answer.host(), answer.port());
+        snapshots.push_back(controller->healthCheck());
+    }
+
+    EXPECT_EQ(
+        logLines(),
+        (Lines{"Target changed: 192.0.2.10:3260 -> 192.0.2.20:3261; restarting forwarding service",
+               "socat stopped [PID=4000]", "socat started [PID=4001]: 127.0.0.1:18082 -> 192.0.2.20:3261",
+               "WARNING: Discovery target is flapping between 192.0.2.10:3260, 192.0.2.20:3261; staying on "
+               "192.0.2.20:3261 until it settles",
+               "Health check passed", "Health check passed", "Health check passed", "Health check passed",
+               "Discovery target settled on 192.0.2.10:3260",
+               "Target changed: 192.0.2.20:3261 -> 192.0.2.10:3260; restarting forwarding service",
+               "socat stopped [PID=4001]", "socat started [PID=4002]: 127.0.0.1:18082 -> 192.0.2.10:3260"}));
+    // One lookup a check: a restart goes to the target its check resolved.
+    EXPECT_EQ(resolver->lookupCount(), 7);
+    EXPECT_TRUE(snapshots[0].flappingTargets.empty());
+    for (std::size_t index = 1; index <= 4; ++index) {
+        EXPECT_EQ(snapshots[index].currentTarget, b) << index;
+        EXPECT_EQ(snapshots[index].flappingTargets.size(), 2u) << index;
+    }
+    EXPECT_TRUE(snapshots[5].flappingTargets.empty());
+    EXPECT_EQ(snapshots[5].currentTarget, a);
+    EXPECT_EQ(savedConfig().target, a);
+}
+
 TEST_F(ServiceControllerChecksTest, CredentialsInTheDiscoveryURLNeverReachTheLogOrLastError)
 {
     // The usual spelling and the odd ones libcurl also accepts (and sends credentials for).

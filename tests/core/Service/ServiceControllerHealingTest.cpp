@@ -48,10 +48,8 @@ struct Scenario {
             result.push_back(warning("Health check"));
         }
         if (wanted && before != Before::running) {
+            // The start goes to the target the check settled on, without a second lookup.
             result.push_back("Health check restarting missing listener");
-            if (!lookupOk) {
-                result.push_back(warning("Start"));
-            }
             result.push_back(started);
         } else {
             result.push_back("Health check passed");
