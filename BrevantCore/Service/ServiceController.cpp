@@ -91,7 +91,7 @@ ServiceSnapshot ServiceController::startForwarder(const std::optional<TargetEndp
     try {
         auto target = knownTarget ? *knownTarget : resolveTargetWithFallbackLog("Start");
         if (!knownTarget) {
-            target = judgeAnswer(target, config_.target);
+            target = judgeAnswer(target, config_.target, runtime.isSocat());
         }
         // socat is launched first: storing the target may wait for the disk, and the clients
         // wait for the port.

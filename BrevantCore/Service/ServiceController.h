@@ -114,10 +114,12 @@ private:
     // Stores a freshly resolved target as the one in use and persists it (a failed write is
     // ignored); raises when the listen port cannot be recorded.
     void adoptTarget(const TargetEndpoint& target);
-    // The target a check goes on with after the lookup answered `answered`: the answer,
-    // unless the server swings between targets, in which case the one in use stays until
-    // the server settles (logged once per episode).
-    TargetEndpoint judgeAnswer(const TargetEndpoint& answered, const std::optional<TargetEndpoint>& inUse);
+    // The target an operation goes on with after the lookup answered `answered`: the answer,
+    // unless the server swings between targets while a forwarder runs on `inUse`, which
+    // then stays until the server settles (logged once per episode). Without a running
+    // forwarder there are no sessions to keep, and the answer starts a fresh history.
+    TargetEndpoint judgeAnswer(const TargetEndpoint& answered, const std::optional<TargetEndpoint>& inUse,
+                               bool forwarderRuns);
 
     // Applies logRetentionDays to the log at load and then once a day, from the health checks;
     // on this worker, so a large log never holds up the window.

@@ -26,7 +26,7 @@ ServiceSnapshot ServiceController::checkNow()
         target = resolveTargetWithFallbackLog("Check");
         // Read only now: the cached target is what the forwarder was started on.
         previous = config_.target;
-        target = judgeAnswer(target, previous);
+        target = judgeAnswer(target, previous, runtime.isSocat());
         adoptTarget(target);
         clearErrorUnlessOccupied(runtime);
         log("Resolved target: " + LogLineText::endpoint(target));
@@ -79,7 +79,7 @@ ServiceSnapshot ServiceController::healthCheck()
     try {
         target = resolveTargetWithFallbackLog("Health check");
         previous = config_.target;
-        target = judgeAnswer(target, previous);
+        target = judgeAnswer(target, previous, runtime.isSocat());
         adoptTarget(target);
         clearErrorUnlessOccupied(runtime);
     } catch (const LookupCancelled&) {
@@ -129,10 +129,15 @@ ServiceSnapshot ServiceController::reviveForwarder(std::int32_t exitedPid)
 }
 
 TargetEndpoint ServiceController::judgeAnswer(const TargetEndpoint& answered,
-                                              const std::optional<TargetEndpoint>& inUse)
+                                              const std::optional<TargetEndpoint>& inUse, bool forwarderRuns)
 {
     if (lookupFallback_) {
         return answered; // the cached target: the server gave no answer to judge
+    }
+    if (!forwarderRuns || !inUse) {
+        flapWatch_.reset();
+        flapWatch_.observe(answered);
+        return answered;
     }
     const auto verdict = flapWatch_.observe(answered);
     switch (verdict) {
@@ -144,9 +149,6 @@ TargetEndpoint ServiceController::judgeAnswer(const TargetEndpoint& answered,
     case TargetFlapWatch::Verdict::beganFlapping:
     case TargetFlapWatch::Verdict::flapping:
         break;
-    }
-    if (!inUse) {
-        return answered;
     }
     if (verdict == TargetFlapWatch::Verdict::beganFlapping) {
         std::string seen;

@@ -22,10 +22,10 @@ public:
     static constexpr std::size_t settledAnswers = 3;
 
     enum class Verdict {
-        follow,         // no episode: the answer is the target
-        beganFlapping,  // this answer began an episode: stay, say so once
-        flapping,       // still in the episode: stay, quietly
-        settled,        // the episode ended on this answer: it is the target
+        follow,        // no episode: the answer is the target
+        beganFlapping, // this answer began an episode: stay, say so once
+        flapping,      // still in the episode: stay, quietly
+        settled,       // the episode ended on this answer: it is the target
     };
 
     Verdict observe(const TargetEndpoint& answer);

@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FlapCase{"SettlesOnTheOther", "ABABBB", {F, F, Began, Flap, Flap, Settled}},
                     FlapCase{"SettlesBack", "ABAAA", {F, F, Began, Flap, Settled}},
                     // After settling, a swing is a new episode; one move is only a move.
-                    FlapCase{"SecondEpisode", "ABAAAB" "A", {F, F, Began, Flap, Settled, F, Began}},
+                    FlapCase{"SecondEpisode",
+                             "ABAAAB"
+                             "A",
+                             {F, F, Began, Flap, Settled, F, Began}},
                     FlapCase{"MoveAfterSettling", "ABAAABBB", {F, F, Began, Flap, Settled, F, F, F}},
                     // A return beyond the answers looked back on is a move, not a swing.
                     FlapCase{"ReturnLongAfter", "ABBBBA", {F, F, F, F, F, F}},
