@@ -93,6 +93,11 @@ bool SettingsDraft::desktopNotifications() const
     return desktopNotifications_.value_or(saved().desktopNotifications);
 }
 
+QString SettingsDraft::language() const
+{
+    return QString::fromStdString(language_.value_or(saved().language));
+}
+
 template <class T> void SettingsDraft::edit(std::optional<T>& field, const T& value)
 {
     if (field == value) {
@@ -142,6 +147,11 @@ void SettingsDraft::setDesktopNotifications(bool enabled)
     edit(desktopNotifications_, enabled);
 }
 
+void SettingsDraft::setLanguage(const QString& code)
+{
+    edit(language_, code.toStdString());
+}
+
 void SettingsDraft::resetToDefaults()
 {
     const ForwarderConfig& defaults = ForwarderConfig::defaults();
@@ -152,6 +162,7 @@ void SettingsDraft::resetToDefaults()
     failureThreshold_ = defaults.failureThreshold;
     logRetentionDays_ = defaults.logRetentionDays;
     desktopNotifications_ = defaults.desktopNotifications;
+    language_ = defaults.language;
     emit changed();
 }
 
@@ -165,6 +176,7 @@ void SettingsDraft::discard()
     logRetentionDays_.reset();
     autoStart_.reset();
     desktopNotifications_.reset();
+    language_.reset();
     emit changed();
 }
 
@@ -188,6 +200,7 @@ ForwarderConfig SettingsDraft::workingConfig() const
     result.autoStart = autoStart();
     result.logRetentionDays = logRetentionDays();
     result.desktopNotifications = desktopNotifications();
+    result.language = language().toStdString();
     return result;
 }
 

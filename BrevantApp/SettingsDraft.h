@@ -41,6 +41,8 @@ public:
     std::int64_t logRetentionDays() const;
     bool autoStart() const;
     bool desktopNotifications() const;
+    // The language setting's code, empty for the desktop's.
+    QString language() const;
 
     void setListenHost(const QString& text);
     void setListenPortText(const QString& text);
@@ -51,6 +53,7 @@ public:
     // Only the start-at-login switch sets this.
     void setAutoStart(bool enabled);
     void setDesktopNotifications(bool enabled);
+    void setLanguage(const QString& code);
 
     // Every field the page edits back to its default, start at login excepted (that one
     // follows the switch alone).
@@ -59,8 +62,8 @@ public:
     void discard();
 
     // The configuration the window shows as the current one: the saved one with the edits
-    // that apply as typed (listen host, the numbers, start at login, notifications); the listen port and
-    // discovery URL texts count once saved.
+    // that apply as typed (listen host, the numbers, start at login, notifications, language); the listen
+    // port and discovery URL texts count once saved.
     BrevantCore::ForwarderConfig workingConfig() const;
     // The first draft text that is wrong, if any.
     std::optional<Problem> problem() const;
@@ -92,6 +95,7 @@ private:
     std::optional<std::int64_t> logRetentionDays_;
     std::optional<bool> autoStart_;
     std::optional<bool> desktopNotifications_;
+    std::optional<std::string> language_;
 };
 
 } // namespace BrevantApp

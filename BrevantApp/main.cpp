@@ -4,6 +4,7 @@
 #include "BrevantApp/CommandLineOptions.h"
 #include "BrevantApp/ControlClient.h"
 #include "BrevantApp/HeadlessService.h"
+#include "BrevantApp/InterfaceLanguage.h"
 #include "BrevantApp/RemoteCommand.h"
 #include "BrevantApp/ServiceRuntime.h"
 #include "BrevantApp/SingleInstance.h"
@@ -12,6 +13,7 @@
 #include "BrevantCore/Support/PrivateDirectory.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -89,6 +91,15 @@ std::optional<int> ensureLockFolder(const QString& folder)
     return std::nullopt;
 }
 
+// The window, the tray and the notifications speak one language from the first text on:
+// the one set in the config, else the desktop's.
+void chooseLanguage()
+{
+    using BrevantApp::InterfaceLanguage;
+    const QString setting = InterfaceLanguage::settingIn(BrevantApp::AppLocations::current().configFile);
+    InterfaceLanguage::install(InterfaceLanguage::choose(setting, QLocale::system().uiLanguages()));
+}
+
 int runHeadless(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -101,6 +112,7 @@ int runHeadless(int argc, char** argv)
     if (const auto status = claimInstance(instance, Launch::headless)) {
         return *status;
     }
+    chooseLanguage();
     // The service part of the object graph alone, from the user's locations; under systemd
     // its log lines go to the journal as well.
     BrevantApp::HeadlessService service(
@@ -134,6 +146,7 @@ int runDesktop(int argc, char** argv, bool hidden)
     if (const auto status = claimInstance(instance, hidden ? Launch::hidden : Launch::shown)) {
         return *status;
     }
+    chooseLanguage();
     BrevantApp::BrevantApplication::Options options;
     options.hidden = hidden;
     // The whole object graph, from the user's locations.

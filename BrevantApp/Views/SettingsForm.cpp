@@ -3,12 +3,14 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/AutoStartEntry.h"
 #include "BrevantApp/HealthMonitor.h"
+#include "BrevantApp/InterfaceLanguage.h"
 #include "BrevantApp/SettingsDraft.h"
 #include "BrevantApp/SettingsEditor.h"
 #include "BrevantApp/Views/IntegerField.h"
 #include "BrevantApp/Views/ToggleSwitch.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,15 @@ void showText(QLineEdit* field, const QString& text)
     }
 }
 
+// A note in the dimmed small print, after what it is about.
+void addNote(QWidget* parent, QHBoxLayout* layout, QLabel* note)
+{
+    note->setParent(layout->parentWidget());
+    note->setFont(ViewStyle::callout());
+    ViewStyle::setForeground(note, ViewStyle::secondary(parent->palette()));
+    layout->addWidget(note);
+}
+
 // A number field with its unit after it, and room for a note on what the service makes of
 // the value; the field keeps the row's width, the unit and the note their own.
 QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel* note = nullptr)
@@ -43,11 +54,21 @@ QWidget* withUnit(QWidget* parent, QLineEdit* field, const QString& unit, QLabel
     unitLabel->setObjectName(field->objectName() + QStringLiteral("Unit"));
     layout->addWidget(unitLabel);
     if (note) {
-        note->setParent(row);
-        note->setFont(ViewStyle::callout());
-        ViewStyle::setForeground(note, ViewStyle::secondary(parent->palette()));
-        layout->addWidget(note);
+        addNote(parent, layout, note);
     }
+    layout->addStretch(1);
+    return row;
+}
+
+// A control at its own width with a note after it.
+QWidget* withControl(QWidget* parent, QWidget* control, QLabel* note)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(control);
+    addNote(parent, layout, note);
     layout->addStretch(1);
     return row;
 }
@@ -67,7 +88,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
           [&draft = viewModel.draft()] { return draft.logRetentionDays(); },
           [&draft = viewModel.draft()](std::int64_t value) { draft.setLogRetentionDays(value); }, this)),
       autoStart_(new ToggleSwitch(this)), desktopNotifications_(new ToggleSwitch(this)),
-      autoStartStatus_(new QLabel(this)), checkIntervalNote_(new QLabel(this))
+      language_(new QComboBox(this)), autoStartStatus_(new QLabel(this)), checkIntervalNote_(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingsForm"));
     setFill(ViewStyle::regularMaterial(palette()));
@@ -81,6 +102,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     logRetention_->setObjectName(QStringLiteral("logRetentionField"));
     autoStart_->setObjectName(QStringLiteral("autoStartSwitch"));
     desktopNotifications_->setObjectName(QStringLiteral("desktopNotificationsSwitch"));
+    language_->setObjectName(QStringLiteral("languageBox"));
     autoStartStatus_->setObjectName(QStringLiteral("autoStartStatus"));
     checkIntervalNote_->setObjectName(QStringLiteral("checkIntervalNote"));
 
@@ -102,7 +124,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     QWidget* previous = listenHost_;
     for (QWidget* next :
          std::initializer_list<QWidget*>{listenPort_, discoveryURL_, checkInterval_, failureThreshold_,
-                                         logRetention_, autoStart_, desktopNotifications_}) {
+                                         logRetention_, autoStart_, desktopNotifications_, language_}) {
         QWidget::setTabOrder(previous, next);
         previous = next;
     }
@@ -115,7 +137,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
                                                   {failureThreshold_, QStringLiteral("失败阈值（次）")},
                                                   {logRetention_, QStringLiteral("日志保留天数（天）")},
                                                   {autoStart_, QStringLiteral("开机启动")},
-                                                  {desktopNotifications_, QStringLiteral("桌面通知")}};
+                                                  {desktopNotifications_, QStringLiteral("桌面通知")},
+                                                  {language_, tr("界面语言")}};
     for (const auto& [field, name] : names) {
         field->setAccessibleName(name);
     }
@@ -125,6 +148,18 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->addRow(autoStartStatus_);
     // Saved with the other settings, unlike start at login, which changes the entry at once.
     form->addRow(QStringLiteral("桌面通知"), desktopNotifications_);
+    // Language names in their own language, so a user who cannot read the current one still
+    // finds theirs.
+    language_->addItem(tr("跟随系统"), QString());
+    language_->addItem(InterfaceLanguage::nativeName(InterfaceLanguage::chinese), InterfaceLanguage::chinese);
+    for (const QString& code : InterfaceLanguage::translations()) {
+        language_->addItem(InterfaceLanguage::nativeName(code), code);
+    }
+    language_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The window is built in one language; a new one shows from the next start.
+    auto* languageNote = new QLabel(tr("重新启动 Quorel 后生效"), this);
+    languageNote->setObjectName(QStringLiteral("languageNote"));
+    form->addRow(tr("界面语言"), withControl(this, language_, languageNote));
 
     SettingsDraft& draft = viewModel_.draft();
     SettingsEditor& settings = viewModel_.settings();
@@ -138,6 +173,8 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
         redrawAutoStart();
     });
     connect(desktopNotifications_, &ToggleSwitch::clicked, &draft, &SettingsDraft::setDesktopNotifications);
+    connect(language_, &QComboBox::activated, this,
+            [this](int index) { viewModel_.draft().setLanguage(language_->itemData(index).toString()); });
     connect(&draft, &SettingsDraft::changed, this, &SettingsForm::redrawDraft);
     connect(&viewModel_.autoStart(), &AutoStartEntry::changed, this, &SettingsForm::redrawAutoStart);
     redrawDraft();
@@ -154,10 +191,19 @@ void SettingsForm::redrawDraft()
     failureThreshold_->refresh();
     logRetention_->refresh();
     desktopNotifications_->setChecked(draft.desktopNotifications());
+    redrawLanguage();
     // The health monitor paces a shorter interval at its minimum; say so beside the value.
     const std::int64_t minimum = HealthMonitor::minimumIntervalSeconds;
     checkIntervalNote_->setText(
         draft.checkIntervalSeconds() < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
+}
+
+void SettingsForm::redrawLanguage()
+{
+    // A code this build has no translation for follows the desktop, and shows so; it stays
+    // in the file until the user picks another.
+    const int index = language_->findData(viewModel_.draft().language());
+    language_->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 void SettingsForm::redrawAutoStart()

@@ -2,6 +2,7 @@
 
 #include "BrevantApp/Views/RoundedPanel.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -28,10 +29,12 @@ public:
     IntegerField* logRetentionField() const { return logRetention_; }
     ToggleSwitch* autoStartSwitch() const { return autoStart_; }
     ToggleSwitch* desktopNotificationsSwitch() const { return desktopNotifications_; }
+    QComboBox* languageBox() const { return language_; }
 
 private:
     void redrawDraft();
     void redrawAutoStart();
+    void redrawLanguage();
 
     AppViewModel& viewModel_;
     QLineEdit* listenHost_;
@@ -42,6 +45,8 @@ private:
     IntegerField* logRetention_;
     ToggleSwitch* autoStart_;
     ToggleSwitch* desktopNotifications_;
+    // Codes as item data: empty for the desktop's language.
+    QComboBox* language_;
     QLabel* autoStartStatus_;
     // What the service makes of a check interval below its minimum.
     QLabel* checkIntervalNote_;

@@ -202,6 +202,9 @@ json ForwarderConfig::toJson() const
             entries.push_back(entry.toJson());
         }
     }
+    if (!language.empty()) {
+        object["language"] = language;
+    }
     return object;
 }
 
@@ -280,6 +283,10 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object,
         config.desktopNotifications = JsonFields::boolean(*it, "desktopNotifications");
     }
     decodeForwarders(config, object, additionalEntryTexts);
+    // A language setting no build understands must not cost the user the whole file.
+    if (const auto it = object.find("language"); it != object.end() && it->is_string()) {
+        config.language = it->get<std::string>();
+    }
     return config;
 }
 

@@ -100,7 +100,8 @@ public:
 
     nlohmann::json toJson() const;
     // Raises nlohmann::json errors for a missing or ill-typed member (desktopNotifications
-    // alone may be missing or null, meaning on). Does not validate the
+    // may be missing or null, meaning on; language may be missing, and anything but a text
+    // there means the desktop's). Does not validate the
     // listen port (validated() does); the recent list is normalised, dropping bad entries.
     // An additional forwarder that cannot be used becomes a rejected entry (see
     // AdditionalForwarder) instead of failing the decode; `additionalEntryTexts`, when given,
@@ -128,6 +129,10 @@ public:
     std::optional<std::string> name;
     // The forwarders beyond the first, in the file's order; not written when there are none.
     std::vector<AdditionalForwarder> additionalForwarders;
+    // The window's language as the user chose it ("zh_CN", "en"); empty follows the
+    // desktop. Optional in the file; kept as written, so a language this build has no
+    // translation for survives a save and simply follows the desktop meanwhile.
+    std::string language;
 
 private:
     struct Unchecked {};

@@ -148,6 +148,7 @@ private slots:
                                                  "logRetentionField",
                                                  "autoStartSwitch",
                                                  "desktopNotificationsSwitch",
+                                                 "languageBox",
                                                  "恢复默认",
                                                  "保存设置",
                                                  "退出程序"};

@@ -8,6 +8,7 @@
 #include "BrevantApp/Views/ToggleSwitch.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -289,6 +290,46 @@ private slots:
                  qPrintable(feedback->text()));
         QCOMPARE(feedback->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
         QCOMPARE(feedback->color(), BrevantApp::ViewStyle::red());
+    }
+
+    // 界面语言 is saved with the other settings; languages are named in themselves, and
+    // 跟随系统 leaves the key out of the file again.
+    void languageIsSavedWithTheSettings()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        QComboBox* box = form(harness)->languageBox();
+        QCOMPARE(box->accessibleName(), QStringLiteral("界面语言"));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) {
+            items << box->itemText(i);
+        }
+        QCOMPARE(items, (QStringList{QStringLiteral("跟随系统"), QStringLiteral("简体中文"),
+                                     QStringLiteral("English")}));
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY(harness.find("languageNote")->text().contains(QStringLiteral("重新启动")));
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(harness.model().draft().language(), QStringLiteral("en"));
+        QVERIFY(harness.model().draft().hasUnsavedChanges());
+        QCOMPARE(harness.models.readConfig().language, "");
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.models.readConfig().language, "en");
+        QCOMPARE(box->currentText(), QStringLiteral("English"));
+
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(harness.model().draft().language(), QStringLiteral("zh_CN"));
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("恢复默认"))->click();
+        QCOMPARE(box->currentIndex(), 0);
+        ViewHarness::button(harness.view().settingsPage(), QStringLiteral("保存设置"))->click();
+        harness.models.settle();
+        QCOMPARE(harness.models.readConfig().language, "");
+        std::ifstream file(harness.models.configFile());
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        QVERIFY(text.find("language") == std::string::npos);
     }
 
     // 桌面通知 is a setting like the others: an edit until saved, then in the config file,

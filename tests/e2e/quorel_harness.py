@@ -167,6 +167,16 @@ class DiscoveryServer:
         self._server.server_close()
 
 
+def speaking(env, language):
+    """env with the desktop language pinned, whatever the machine's locale: Quorel speaks
+    Chinese for "zh_CN" (the tests read its texts), English for "en_US". C.UTF-8 is there on
+    every machine, so child programs keep a working locale."""
+    for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+        env.pop(name, None)
+    env.update(LANG="C.UTF-8", LANGUAGE=language)
+    return env
+
+
 class QuorelHome:
     """A home folder of its own for one run of quorel, with the XDG folders inside it."""
 
@@ -192,7 +202,7 @@ class QuorelHome:
         )
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        return env
+        return speaking(env, "zh_CN")
 
     def write_config(self, **fields):
         config = {

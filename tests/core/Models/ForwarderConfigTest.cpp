@@ -249,3 +249,26 @@ TEST(ForwarderConfigJson, DesktopNotificationsDefaultsOnAndRoundTrips)
         EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << bad.dump();
     }
 }
+
+// The language choice is optional: absent means the desktop's and is not written back, a
+// chosen or unknown code survives a round trip, and a value of the wrong type follows the
+// desktop instead of costing the user the whole file.
+TEST(ForwarderConfigJson, LanguageIsOptionalAndKeptAsWritten)
+{
+    auto object = validObject();
+    ASSERT_FALSE(object.contains("language"));
+    EXPECT_EQ(ForwarderConfig::fromJson(object).language, "");
+    EXPECT_FALSE(ForwarderConfig::fromJson(object).toJson().contains("language"));
+
+    for (const std::string code : {"zh_CN", "en", "pt_BR"}) {
+        object["language"] = code;
+        const auto config = ForwarderConfig::fromJson(object);
+        EXPECT_EQ(config.language, code);
+        EXPECT_EQ(config.toJson()["language"], code);
+        EXPECT_EQ(ForwarderConfig::fromJson(config.toJson()), config);
+    }
+    for (const json& odd : {json(nullptr), json(7), json(true), json::array({"en"})}) {
+        object["language"] = odd;
+        EXPECT_EQ(ForwarderConfig::fromJson(object).language, "") << odd.dump();
+    }
+}
