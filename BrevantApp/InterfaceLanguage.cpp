@@ -28,7 +28,8 @@ std::unique_ptr<QTranslator>& installed()
 QStringList InterfaceLanguage::translations()
 {
     QStringList codes;
-    const QStringList files = QDir(folder).entryList({prefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(folder).entryList({prefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         codes << file.mid(prefix.size(), file.size() - prefix.size() - 3);
     }

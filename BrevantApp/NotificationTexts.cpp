@@ -19,39 +19,36 @@ QString routeText(const ServiceSnapshot& snapshot)
            DisplayTexts::targetText(snapshot.currentTarget);
 }
 
+} // namespace
+
 // The cause in words, then the exact description when the words are not the description.
-QString causeLines(const std::optional<BrevantCore::ServiceErrorKind>& kind, const std::string& description)
+QString NotificationTexts::causeLines(const std::optional<BrevantCore::ServiceErrorKind>& kind,
+                                      const std::string& description)
 {
     const QString exact = QString::fromStdString(description);
-    QString text = QStringLiteral("原因：") + ErrorExplanations::explain(kind, exact);
-    if (kind) {
-        text += QLatin1Char('\n') + exact;
-    }
-    return text;
+    const QString explained = ErrorExplanations::explain(kind, exact);
+    return kind ? tr("原因：%1\n%2").arg(explained, exact) : tr("原因：%1").arg(explained);
 }
-
-} // namespace
 
 DesktopNotification NotificationTexts::forwardingFailed(const ServiceSnapshot& snapshot)
 {
-    QString body = causeLines(snapshot.lastErrorKind, snapshot.lastError.value_or(std::string()));
-    body += QStringLiteral("\n转发：") + routeText(snapshot);
-    return {NotificationKind::forwarding, QStringLiteral("转发失败"), body, true, true};
+    const QString cause = causeLines(snapshot.lastErrorKind, snapshot.lastError.value_or(std::string()));
+    return {NotificationKind::forwarding, tr("转发失败"), tr("%1\n转发：%2").arg(cause, routeText(snapshot)),
+            true, true};
 }
 
 DesktopNotification NotificationTexts::forwardingRestored(const ServiceSnapshot& snapshot)
 {
-    return {NotificationKind::forwarding, QStringLiteral("转发已恢复"),
-            routeText(snapshot) + QStringLiteral(" 正在转发。"), false};
+    return {NotificationKind::forwarding, tr("转发已恢复"), tr("%1 正在转发。").arg(routeText(snapshot)),
+            false};
 }
 
 DesktopNotification NotificationTexts::targetChanged(const TargetEndpoint& oldTarget,
                                                      const TargetEndpoint& newTarget)
 {
-    return {NotificationKind::target, QStringLiteral("iSCSI 目标已变更"),
-            DisplayTexts::targetText(oldTarget) + QStringLiteral(" -> ") +
-                DisplayTexts::targetText(newTarget) +
-                QStringLiteral("\n转发已改用新目标，已打开的 iSCSI 会话已断开，需要重新连接。"),
+    return {NotificationKind::target, tr("iSCSI 目标已变更"),
+            tr("%1 -> %2\n转发已改用新目标，已打开的 iSCSI 会话已断开，需要重新连接。")
+                .arg(DisplayTexts::targetText(oldTarget), DisplayTexts::targetText(newTarget)),
             false};
 }
 
@@ -71,14 +68,14 @@ DesktopNotification NotificationTexts::targetFlapping(const ServiceSnapshot& sna
 DesktopNotification NotificationTexts::discoveryUnavailable(const ServiceSnapshot& snapshot,
                                                             std::chrono::system_clock::time_point now)
 {
-    QString body = QStringLiteral("正在使用缓存目标 ") + DisplayTexts::targetText(snapshot.currentTarget) +
-                   QStringLiteral("，目标可能已变更。\n上次成功获取：") +
-                   StatusTexts::lookupTimeText(snapshot.lastSuccessfulLookupAt, now);
+    QString body = tr("正在使用缓存目标 %1，目标可能已变更。\n上次成功获取：%2")
+                       .arg(DisplayTexts::targetText(snapshot.currentTarget),
+                            StatusTexts::lookupTimeText(snapshot.lastSuccessfulLookupAt, now));
     if (snapshot.lookupFallback) {
         body += QLatin1Char('\n') +
                 causeLines(snapshot.lookupFallback->failureKind, snapshot.lookupFallback->failure);
     }
-    return {NotificationKind::discovery, QStringLiteral("动态地址接口不可用"), body, false};
+    return {NotificationKind::discovery, tr("动态地址接口不可用"), body, false};
 }
 
 } // namespace BrevantApp

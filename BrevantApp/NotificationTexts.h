@@ -4,12 +4,15 @@
 #include "BrevantCore/Models/TargetEndpoint.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
 
+#include <QCoreApplication>
 #include <chrono>
 
 namespace BrevantApp {
 
-// The Chinese texts of the desktop notifications.
+// The texts of the desktop notifications, in the window's language.
 class NotificationTexts {
+    Q_DECLARE_TR_FUNCTIONS(BrevantApp::NotificationTexts)
+
 public:
     // "转发失败", with the explained cause, the exact description and the route.
     static DesktopNotification forwardingFailed(const BrevantCore::ServiceSnapshot& snapshot);
@@ -24,6 +27,10 @@ public:
     // "动态地址接口不可用": the cached target in use, since when, and why.
     static DesktopNotification discoveryUnavailable(const BrevantCore::ServiceSnapshot& snapshot,
                                                     std::chrono::system_clock::time_point now);
+
+private:
+    static QString causeLines(const std::optional<BrevantCore::ServiceErrorKind>& kind,
+                              const std::string& description);
 };
 
 } // namespace BrevantApp

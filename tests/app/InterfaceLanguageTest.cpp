@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "BrevantApp/InterfaceLanguage.h"
+#include "BrevantApp/NotificationTexts.h"
 
 #include <QFile>
 #include <QLocale>
@@ -27,18 +28,42 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("no setting, Chinese desktop") << "" << "zh_CN" << "zh_CN";
-        QTest::newRow("no setting, Taiwanese desktop") << "" << "zh_TW" << "zh_CN";
-        QTest::newRow("no setting, Hong Kong desktop") << "" << "zh_HK" << "zh_CN";
-        QTest::newRow("no setting, US desktop") << "" << "en_US" << "en";
-        QTest::newRow("no setting, British desktop") << "" << "en_GB" << "en";
-        QTest::newRow("no setting, German desktop") << "" << "de_DE" << "en";
-        QTest::newRow("no setting, C locale") << "" << "C" << "en";
-        QTest::newRow("Chinese on a French desktop") << "zh_CN" << "fr_FR" << "zh_CN";
-        QTest::newRow("English on a Chinese desktop") << "en" << "zh_CN" << "en";
-        QTest::newRow("unknown code, Chinese desktop") << "pt_BR" << "zh_CN" << "zh_CN";
-        QTest::newRow("unknown code, Spanish desktop") << "es" << "es_ES" << "en";
-        QTest::newRow("a locale name is no setting") << "zh" << "en_US" << "en";
+        QTest::newRow("no setting, Chinese desktop") << ""
+                                                     << "zh_CN"
+                                                     << "zh_CN";
+        QTest::newRow("no setting, Taiwanese desktop") << ""
+                                                       << "zh_TW"
+                                                       << "zh_CN";
+        QTest::newRow("no setting, Hong Kong desktop") << ""
+                                                       << "zh_HK"
+                                                       << "zh_CN";
+        QTest::newRow("no setting, US desktop") << ""
+                                                << "en_US"
+                                                << "en";
+        QTest::newRow("no setting, British desktop") << ""
+                                                     << "en_GB"
+                                                     << "en";
+        QTest::newRow("no setting, German desktop") << ""
+                                                    << "de_DE"
+                                                    << "en";
+        QTest::newRow("no setting, C locale") << ""
+                                              << "C"
+                                              << "en";
+        QTest::newRow("Chinese on a French desktop") << "zh_CN"
+                                                     << "fr_FR"
+                                                     << "zh_CN";
+        QTest::newRow("English on a Chinese desktop") << "en"
+                                                      << "zh_CN"
+                                                      << "en";
+        QTest::newRow("unknown code, Chinese desktop") << "pt_BR"
+                                                       << "zh_CN"
+                                                       << "zh_CN";
+        QTest::newRow("unknown code, Spanish desktop") << "es"
+                                                       << "es_ES"
+                                                       << "en";
+        QTest::newRow("a locale name is no setting") << "zh"
+                                                     << "en_US"
+                                                     << "en";
     }
     void choosesTheSettingElseTheDesktopElseEnglish()
     {
@@ -97,7 +122,8 @@ private slots:
     void aMissingConfigFollowsTheDesktop()
     {
         QTemporaryDir folder;
-        QCOMPARE(InterfaceLanguage::settingIn(folder.filePath(QStringLiteral("none.json")).toStdString()), QString());
+        QCOMPARE(InterfaceLanguage::settingIn(folder.filePath(QStringLiteral("none.json")).toStdString()),
+                 QString());
     }
 
     void installingSwitchesTheTextsAndChineseRestoresThem()
@@ -114,14 +140,53 @@ private slots:
         QCOMPARE(text(), QStringLiteral("界面语言"));
     }
 
+    // A failure told on an English desktop is English; on a Chinese one it reads as always.
+    void aFailureNotificationSpeaksTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("causeLabel");
+        QTest::addColumn<QString>("routeLabel");
+        QTest::newRow("en_US") << "en_US"
+                               << "Forwarding failed"
+                               << "Cause: "
+                               << "\nForwarding: ";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "转发失败"
+                               << "原因："
+                               << "\n转发：";
+    }
+    void aFailureNotificationSpeaksTheChosenLanguage()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, summary);
+        QFETCH(QString, causeLabel);
+        QFETCH(QString, routeLabel);
+        QVERIFY(
+            InterfaceLanguage::install(InterfaceLanguage::choose(QString(), QLocale(desktop).uiLanguages())));
+        BrevantCore::ServiceSnapshot snapshot;
+        snapshot.status = BrevantCore::ServiceStatus::failed;
+        snapshot.lastError = "missingLocation";
+        snapshot.currentTarget = BrevantCore::TargetEndpoint("10.0.0.5", 3260);
+        const auto told = BrevantApp::NotificationTexts::forwardingFailed(snapshot);
+        QCOMPARE(told.summary, summary);
+        QVERIFY2(told.body.startsWith(causeLabel), qPrintable(told.body));
+        QVERIFY2(told.body.endsWith(routeLabel + QStringLiteral("127.0.0.1:18082 -> 10.0.0.5:3260")),
+                 qPrintable(told.body));
+    }
+
     void languagesAreNamedInThemselves_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Chinese") << "zh_CN" << "简体中文";
-        QTest::newRow("English") << "en" << "English";
-        QTest::newRow("German") << "de" << "Deutsch";
-        QTest::newRow("French") << "fr" << "Français";
+        QTest::newRow("Chinese") << "zh_CN"
+                                 << "简体中文";
+        QTest::newRow("English") << "en"
+                                 << "English";
+        QTest::newRow("German") << "de"
+                                << "Deutsch";
+        QTest::newRow("French") << "fr"
+                                << "Français";
     }
     void languagesAreNamedInThemselves()
     {

@@ -167,16 +167,6 @@ class DiscoveryServer:
         self._server.server_close()
 
 
-def speaking(env, language):
-    """env with the desktop language pinned, whatever the machine's locale: Quorel speaks
-    Chinese for "zh_CN" (the tests read its texts), English for "en_US". C.UTF-8 is there on
-    every machine, so child programs keep a working locale."""
-    for name in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
-        env.pop(name, None)
-    env.update(LANG="C.UTF-8", LANGUAGE=language)
-    return env
-
-
 class QuorelHome:
     """A home folder of its own for one run of quorel, with the XDG folders inside it."""
 
@@ -202,7 +192,7 @@ class QuorelHome:
         )
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        return speaking(env, "zh_CN")
+        return env
 
     def write_config(self, **fields):
         config = {
@@ -213,8 +203,12 @@ class QuorelHome:
             "failureThreshold": 3,
             "autoStart": False,
             "logRetentionDays": 1,
+            # The window's texts in Chinese whatever the machine's locale; language=None
+            # leaves the choice to the desktop.
+            "language": "zh_CN",
         }
         config.update(fields)
+        config = {key: value for key, value in config.items() if value is not None}
         self.config_file.parent.mkdir(parents=True, exist_ok=True)
         self.config_file.write_text(json.dumps(config, indent=2))
 

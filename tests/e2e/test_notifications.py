@@ -94,6 +94,29 @@ class Notifications(QuorelScenario):
         self.assertEqual(self.bus.notify_calls(), [])
         self.assertEqual(app.terminate(), 0)
 
+    # The desktop's language decides unless the settings page chose one; the log stays English.
+    def test_a_failure_is_told_in_the_windows_language(self):
+        cases = [
+            ("en_US.UTF-8", None, "Forwarding failed"),
+            ("zh_CN.UTF-8", None, "转发失败"),
+            ("en_US.UTF-8", "zh_CN", "转发失败"),
+            ("zh_CN.UTF-8", "en", "Forwarding failed"),
+            ("de_DE.UTF-8", None, "Forwarding failed"),
+        ]
+        self.discovery.fail_with(500)
+        for lang, setting, summary in cases:
+            with self.subTest(LANG=lang, language=setting):
+                bus = PrivateSessionBus()
+                self.addCleanup(bus.close)
+                self.configure(autoStart=True, failureThreshold=1, checkIntervalSeconds=PACE, language=setting)
+                desktop = dict(bus.env(), LANG=lang, LANGUAGE="", LC_ALL="", LC_MESSAGES="")
+                app = QuorelProcess(BINARY, self.home, extra_env=desktop)
+                self.apps.append(app)
+                wait_until(lambda: bus.notify_calls() or None, PACE * 4,
+                           what="a notification" + self.describe(app))
+                self.assertEqual(bus.notify_calls()[0][0], summary)
+                self.assertIn("ERROR: Failed to start service: missingLocation", self.home.log_messages())
+                self.assertEqual(app.terminate(), 0)
 
 if __name__ == "__main__":
     unittest.main()
