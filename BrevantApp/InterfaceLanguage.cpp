@@ -1,12 +1,15 @@
 #include "BrevantApp/InterfaceLanguage.h"
 
+#include "BrevantCore/Support/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QTranslator>
+#include <exception>
+#include <fcntl.h>
 #include <memory>
 
 namespace BrevantApp {
@@ -62,13 +65,21 @@ QString InterfaceLanguage::choose(const QString& setting, const QStringList& des
 
 QString InterfaceLanguage::settingIn(const std::filesystem::path& configFile)
 {
-    QFile file(QString::fromStdString(configFile.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read the way the service reads the file: a FIFO or a link planted there must neither
+    // hang the start nor choose what is read.
+    std::string bytes;
+    try {
+        const auto file = BrevantCore::RegularFile::open(configFile, O_RDONLY);
+        if (!file) {
+            return {};
+        }
+        // The config is a few hundred bytes; anything far larger is not one the service wrote.
+        bytes = file->read(0, std::size_t(1) << 20);
+    } catch (const std::exception&) {
         return {};
     }
-    // The config is a few hundred bytes; anything far larger is not the one the service writes.
-    const QByteArray bytes = file.read(1 << 20);
-    const QJsonValue value = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("language"));
+    const QJsonValue value =
+        QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object().value(QStringLiteral("language"));
     return value.isString() ? value.toString() : QString();
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using BrevantApp::InterfaceLanguage;
 
@@ -119,11 +120,25 @@ private slots:
         QCOMPARE(file.readAll(), contents);
     }
 
-    void aMissingConfigFollowsTheDesktop()
+    // Whatever sits at the config's place, the start neither hangs nor reads through it.
+    void aMissingOrHostileConfigFollowsTheDesktop()
     {
         QTemporaryDir folder;
-        QCOMPARE(InterfaceLanguage::settingIn(folder.filePath(QStringLiteral("none.json")).toStdString()),
-                 QString());
+        const auto at = [&](const char* name) {
+            return folder.filePath(QString::fromLatin1(name)).toStdString();
+        };
+        QCOMPARE(InterfaceLanguage::settingIn(at("none.json")), QString());
+        QVERIFY(::mkfifo(at("fifo.json").c_str(), 0600) == 0);
+        QCOMPARE(InterfaceLanguage::settingIn(at("fifo.json")), QString());
+        QFile real(folder.filePath(QStringLiteral("real.json")));
+        QVERIFY(real.open(QIODevice::WriteOnly));
+        real.write(R"({"language": "en"})");
+        real.close();
+        QCOMPARE(InterfaceLanguage::settingIn(at("real.json")), QStringLiteral("en"));
+        QVERIFY(QFile::link(real.fileName(), folder.filePath(QStringLiteral("link.json"))));
+        QCOMPARE(InterfaceLanguage::settingIn(at("link.json")), QString());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.json")));
+        QCOMPARE(InterfaceLanguage::settingIn(at("folder.json")), QString());
     }
 
     void installingSwitchesTheTextsAndChineseRestoresThem()

@@ -64,12 +64,6 @@ public:
         }
         environment.insert("TMPDIR", folder_.filePath("tmp"));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        // The desktop language pinned, whatever the machine's locale.
-        for (const char* name : {"LC_ALL", "LC_MESSAGES"}) {
-            environment.remove(name);
-        }
-        environment.insert("LANG", "C.UTF-8");
-        environment.insert("LANGUAGE", "zh_CN");
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(QStringLiteral(QUOREL_BINARY), arguments);

@@ -25,12 +25,6 @@ public:
         qputenv("XDG_DATA_HOME", (root + "/data").toLocal8Bit());
         qputenv("XDG_CACHE_HOME", (root + "/cache").toLocal8Bit());
         qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
-        // A Chinese desktop whatever the machine's locale, for anything that asks the system
-        // locale; the texts are Chinese anyway until a test installs a translation.
-        qunsetenv("LC_ALL");
-        qunsetenv("LC_MESSAGES");
-        qputenv("LANG", "C.UTF-8");
-        qputenv("LANGUAGE", "zh_CN");
     }
     QString path() const { return folder_.path(); }
 
