@@ -71,14 +71,14 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     <name>MenuBarView</name>
     <message>
         <source>目标：</source>
-        <translation type="unfinished"></translation>
+        <translation>Target: </translation>
     </message>
 </context>
 <context>
     <name>StatusTexts</name>
     <message>
         <source>未在转发（本地监听 %1）</source>
-        <translation type="unfinished"></translation>
+        <translation>Not forwarding (listening on %1)</translation>
     </message>
 </context>
 </TS>
