@@ -68,6 +68,37 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     </message>
 </context>
 <context>
+    <name>LogsPage</name>
+    <message>
+        <source>搜索日志</source>
+        <translation>Search the log</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>警告和错误</source>
+        <translation>Warnings and errors</translation>
+    </message>
+    <message>
+        <source>仅错误</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>日志级别</source>
+        <translation>Log level</translation>
+    </message>
+    <message>
+        <source>自动换行</source>
+        <translation>Wrap lines</translation>
+    </message>
+    <message>
+        <source>没有符合条件的日志</source>
+        <translation>No matching log lines</translation>
+    </message>
+</context>
+<context>
     <name>MenuBarView</name>
     <message>
         <source>目标：</source>
