@@ -68,6 +68,17 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     </message>
 </context>
 <context>
+    <name>DBusDesktopNotifier</name>
+    <message>
+        <source>打开控制台</source>
+        <translation>Open Quorel</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+</context>
+<context>
     <name>LogsPage</name>
     <message>
         <source>搜索日志</source>
