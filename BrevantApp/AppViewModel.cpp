@@ -111,9 +111,14 @@ void AppViewModel::clearLogs()
 
 void AppViewModel::copyLogs()
 {
+    copyText(service_.logs().text());
+}
+
+void AppViewModel::copyText(const QString& text)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(service_.logs().text());
+    clipboard->setText(text);
 }
 
 void AppViewModel::quitApplication()

@@ -61,6 +61,8 @@ public slots:
     void clearLogs();
     // Puts the log preview on the clipboard as plain text.
     void copyLogs();
+    // Puts a text the window shows (an address, a command) on the clipboard.
+    void copyText(const QString& text);
     // Stops the forwarder, then ends the application.
     void quitApplication();
 

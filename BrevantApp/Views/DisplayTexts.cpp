@@ -24,4 +24,18 @@ QString DisplayTexts::targetText(const std::optional<BrevantCore::TargetEndpoint
     return QString::fromStdString(target->host()) + QLatin1Char(':') + QString::number(target->port());
 }
 
+QString DisplayTexts::initiatorCommand(const BrevantCore::ForwarderConfig& config)
+{
+    QString host = QString::fromStdString(config.listenHost);
+    if (host.contains(QLatin1Char(':'))) {
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    }
+    return QStringLiteral("iscsiadm -m discovery -t sendtargets -p %1:%2").arg(host).arg(config.listenPort);
+}
+
+bool DisplayTexts::hasPlaceholderDiscoveryURL(const BrevantCore::ForwarderConfig& config)
+{
+    return config.discoveryURL == BrevantCore::ForwarderConfig::defaultDiscoveryURL();
+}
+
 } // namespace BrevantApp

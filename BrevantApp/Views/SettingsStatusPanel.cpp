@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DisplayTexts.h"
@@ -13,6 +14,7 @@
 #include "BrevantApp/Views/TileRow.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +26,7 @@ namespace BrevantApp {
 SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* parent)
     : RoundedPanel(parent), viewModel_(viewModel), badge_(new StatusBadge(58, 26, 0, this)),
       title_(new QLabel(this)), capsule_(new CapsuleBadge(this)), description_(new QLabel(this)),
-      listenAddress_(new QLabel(this))
+      listenAddress_(new QLabel(this)), checkResult_(new QLabel(this))
 {
     setObjectName(QStringLiteral("settingsStatusPanel"));
     setFill(ViewStyle::regularMaterial(palette()));
@@ -59,6 +61,12 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     listenAddress_->setFont(ViewStyle::monospaced(ViewStyle::callout()));
     ViewStyle::setForeground(listenAddress_, secondary);
     texts->addWidget(listenAddress_);
+    checkResult_->setObjectName(QStringLiteral("settingsCheckResult"));
+    checkResult_->setFont(ViewStyle::callout());
+    checkResult_->setWordWrap(true);
+    checkResult_->setTextFormat(Qt::PlainText);
+    checkResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(checkResult_);
     top->addLayout(texts, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -128,6 +136,13 @@ void SettingsStatusPanel::redrawFacts()
 {
     const ServiceState& state = viewModel_.state();
     listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
+    const QString fallback = StatusTexts::fallbackText(state.snapshot(), std::chrono::system_clock::now());
+    checkResult_->setText(fallback.isEmpty()
+                              ? QCoreApplication::translate("SettingsStatusPanel", "当前目标：") +
+                                    DisplayTexts::targetText(state.currentTarget())
+                              : fallback);
+    ViewStyle::setForeground(checkResult_,
+                             fallback.isEmpty() ? ViewStyle::secondary(palette()) : ViewStyle::orange());
     metrics_[0]->setValue(DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
     metrics_[1]->setValue(state.processIdentifierText());
     metrics_[2]->setValue(state.lastCheckText());

@@ -33,6 +33,8 @@ private:
     CapsuleBadge* capsule_;
     QLabel* description_;
     QLabel* listenAddress_;
+    // What 检查动态端口 found: the target, or that the cached one is in use and why.
+    QLabel* checkResult_;
     std::array<StatusMetric*, 4> metrics_{};
 };
 

@@ -7,6 +7,7 @@
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusBadge.h"
+#include "BrevantApp/Views/StatusCopyRow.h"
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
@@ -21,7 +22,7 @@ namespace BrevantApp {
 StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetText, QWidget* parent)
     : RoundedPanel(parent), viewModel_(viewModel), targetText_(targetText),
       badge_(new StatusBadge(96, 44, 2, this)), title_(new QLabel(this)), subtitle_(new QLabel(this)),
-      route_(new QLabel(this)), fallback_(new QLabel(this))
+      route_(new QLabel(this)), copyRow_(new StatusCopyRow(viewModel, this)), fallback_(new QLabel(this))
 {
     setObjectName(QStringLiteral("statusHero"));
     outer_ = new QVBoxLayout(this);
@@ -47,6 +48,7 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     texts->addWidget(route_);
+    texts->addWidget(copyRow_);
     fallback_->setObjectName(QStringLiteral("heroFallback"));
     fallback_->setFont(ViewStyle::callout());
     fallback_->setWordWrap(true);
@@ -108,8 +110,9 @@ void StatusHeroPanel::resizeEvent(QResizeEvent* event)
     // column; below them in one row otherwise, so that 启动转发 and 停止转发 stay in sight in a
     // narrow window (a small screen at a large scale) instead of past its right edge.
     const QMargins margins = outer_->contentsMargins();
-    const int needed = margins.left() + margins.right() + badge_->width() + route_->sizeHint().width() +
-                       columnWidth_ + 2 * row_->spacing() + 20;
+    const int needed = margins.left() + margins.right() + badge_->width() +
+                       qMax(route_->sizeHint().width(), copyRow_->sizeHint().width()) + columnWidth_ +
+                       2 * row_->spacing() + 20;
     placeButtons(event->size().width() >= needed);
     RoundedPanel::resizeEvent(event);
 }

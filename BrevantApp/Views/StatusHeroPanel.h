@@ -42,6 +42,7 @@ private:
     QLabel* title_;
     QLabel* subtitle_;
     QLabel* route_;
+    QWidget* copyRow_;
     QLabel* fallback_;
     QVBoxLayout* outer_ = nullptr;
     QHBoxLayout* row_ = nullptr;

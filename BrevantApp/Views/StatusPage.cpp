@@ -5,6 +5,7 @@
 #include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Views/FirstRunNotice.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/StatusHeroPanel.h"
 #include "BrevantApp/Views/StatusQuickGrid.h"
@@ -15,7 +16,7 @@
 namespace BrevantApp {
 
 StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), viewModel_(viewModel),
+    : QWidget(parent), viewModel_(viewModel), notice_(new FirstRunNotice(viewModel, this)),
       hero_(
           new StatusHeroPanel(viewModel, DisplayTexts::targetText(viewModel.state().currentTarget()), this)),
       quickGrid_(
@@ -31,6 +32,7 @@ StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
     // Created after the panels, but read first: screen readers follow the child order.
     header->lower();
     column->addWidget(header);
+    column->addWidget(notice_);
     column->addWidget(hero_);
     column->addWidget(quickGrid_);
     column->addWidget(details_);

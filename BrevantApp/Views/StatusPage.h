@@ -6,6 +6,7 @@ namespace BrevantApp {
 
 class AppViewModel;
 class DetailGrid;
+class FirstRunNotice;
 class StatusHeroPanel;
 class StatusQuickGrid;
 
@@ -22,6 +23,8 @@ private:
     void redrawDetails();
 
     AppViewModel& viewModel_;
+    // Made first: above the hero, it comes first in the tab order too.
+    FirstRunNotice* notice_;
     StatusHeroPanel* hero_;
     StatusQuickGrid* quickGrid_;
     DetailGrid* details_;

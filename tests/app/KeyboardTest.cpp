@@ -133,9 +133,11 @@ private slots:
     {
         QTest::addColumn<AppSection>("section");
         QTest::addColumn<QStringList>("order");
-        // Stopped: 停止转发, 重启 and 停止 are disabled and Tab passes them by.
+        // Stopped with the shipped example URL and no target yet: 停止转发, 重启, 停止 and
+        // 复制目标 are disabled and Tab passes them by; the first-run notice comes first.
         QTest::newRow("status") << AppSection::status
-                                << QStringList{"sectionList", "启动转发", "检查", "退出程序"};
+                                << QStringList{"sectionList", "打开转发设置", "复制地址", "复制发现命令",
+                                               "启动转发",    "检查",         "退出程序"};
         QTest::newRow("settings") << AppSection::settings
                                   << QStringList{"sectionList",
                                                  "检查动态端口",

@@ -1,6 +1,9 @@
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
+#include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/SettingsEditor.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
@@ -17,7 +20,9 @@
 #include "BrevantApp/Views/StatusTile.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -88,8 +93,8 @@ private slots:
 
         // Every control that is no service control can be pressed in any state; the service
         // controls follow their own rules (ServiceControlsTest).
-        const QStringList serviceControls{"启动转发", "停止转发", "重启",        "检查",
-                                          "启动",     "停止",     "检查动态端口"};
+        const QStringList serviceControls{"启动转发", "停止转发", "重启",         "检查",
+                                          "启动",     "停止",     "检查动态端口", "复制目标"};
         for (const QPushButton* control : harness.view().findChildren<QPushButton*>()) {
             if (!serviceControls.contains(control->text())) {
                 QVERIFY2(control->isEnabled(), qPrintable(control->text()));
@@ -456,6 +461,59 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return harness.models.terminateCalls == 1; }, 10000));
         // The forwarder was stopped before the application was ended.
         QCOMPARE(harness.models.launcher->processes.back()->terminateCalls, 1);
+    }
+
+    // The copy buttons under the route line put the saved listen address, the target and the
+    // initiator's discovery command on the clipboard; 复制目标 waits for a target.
+    void copyButtonsCopyWhatTheServiceUses()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::status);
+        QWidget* row = harness.find<QWidget>(QStringLiteral("statusCopyRow"));
+        QVERIFY(row);
+        QPushButton* target = ViewHarness::button(row, QStringLiteral("复制目标"));
+        QVERIFY(!target->isEnabled());
+        QVERIFY(!target->toolTip().isEmpty());
+        harness.bringInto(ServiceStatus::running);
+        QVERIFY(target->isEnabled());
+        const std::pair<const char*, const char*> cases[] = {
+            {"复制地址", "127.0.0.1:18082"},
+            {"复制目标", "10.0.0.5:3260"},
+            {"复制发现命令", "iscsiadm -m discovery -t sendtargets -p 127.0.0.1:18082"},
+        };
+        for (const auto& [button, copied] : cases) {
+            QTest::mouseClick(ViewHarness::button(row, QString::fromUtf8(button)), Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(copied));
+        }
+    }
+
+    // While the discovery URL is the shipped example, the status page says so and its button
+    // opens the settings; a saved real URL takes the notice away.
+    void firstRunNoticeGuidesToTheSettings()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::status);
+        QWidget* notice = harness.find<QWidget>(QStringLiteral("firstRunNotice"));
+        QVERIFY(notice && notice->isVisible());
+        QTest::mouseClick(ViewHarness::button(notice, QStringLiteral("打开转发设置")), Qt::LeftButton);
+        QCOMPARE(harness.model().selectedSection(), AppSection::settings);
+
+        harness.model().draft().setDiscoveryURLText(QStringLiteral("http://discovery.test/port"));
+        harness.model().settings().save();
+        harness.models.settle();
+        harness.select(AppSection::status);
+        QVERIFY(!notice->isVisible());
+    }
+
+    // The settings panel shows what a check found: the target, or the cached one in use.
+    void settingsPanelShowsTheTargetFound()
+    {
+        ViewHarness harness;
+        QCOMPARE(harness.labelText(QStringLiteral("settingsCheckResult")),
+                 QStringLiteral("当前目标：尚未解析"));
+        harness.bringInto(ServiceStatus::running);
+        QCOMPARE(harness.labelText(QStringLiteral("settingsCheckResult")),
+                 QStringLiteral("当前目标：10.0.0.5:3260"));
     }
 };
 

@@ -274,6 +274,28 @@ private slots:
         QIcon::setThemeSearchPaths(paths);
         QIcon::setThemeName(theme);
     }
+
+    void initiatorCommand_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("loopback") << "127.0.0.1" << 18082
+                                  << "iscsiadm -m discovery -t sendtargets -p 127.0.0.1:18082";
+        QTest::newRow("no digit grouping")
+            << "10.0.0.1" << 3260 << "iscsiadm -m discovery -t sendtargets -p 10.0.0.1:3260";
+        QTest::newRow("IPv6 in brackets")
+            << "::1" << 18082 << "iscsiadm -m discovery -t sendtargets -p [::1]:18082";
+    }
+    void initiatorCommand()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        BrevantCore::ForwarderConfig config = BrevantCore::ForwarderConfig::defaults();
+        config.listenHost = host.toStdString();
+        config.listenPort = port;
+        QTEST(DisplayTexts::initiatorCommand(config), "command");
+    }
 };
 
 QUOREL_APP_TEST_MAIN(StatusPresentationTest)
