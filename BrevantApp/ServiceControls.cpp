@@ -6,15 +6,6 @@ namespace BrevantApp {
 
 using BrevantCore::ServiceStatus;
 
-namespace {
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("ServiceControls", source);
-}
-
-} // namespace
-
 ServiceControls::ServiceControls(ServiceStatus status) : status_(status) {}
 
 QString ServiceControls::disabledReason(Action action) const
@@ -22,20 +13,24 @@ QString ServiceControls::disabledReason(Action action) const
     switch (status_) {
     case ServiceStatus::stopped:
         if (action == Action::stop) {
-            return text("转发未运行，无需停止");
+            return QCoreApplication::translate("ServiceControls", "转发未运行，无需停止");
         }
         if (action == Action::restart) {
-            return text("转发未运行，请使用启动");
+            return QCoreApplication::translate("ServiceControls", "转发未运行，请使用启动");
         }
         return {};
     case ServiceStatus::starting:
-        return action == Action::stop ? QString() : text("正在启动转发，请稍候");
+        return action == Action::stop
+                   ? QString()
+                   : QCoreApplication::translate("ServiceControls", "正在启动转发，请稍候");
     case ServiceStatus::running:
-        return action == Action::start ? text("转发已在运行") : QString();
+        return action == Action::start ? QCoreApplication::translate("ServiceControls", "转发已在运行")
+                                       : QString();
     case ServiceStatus::stopping:
-        return text("正在停止转发，请稍候");
+        return QCoreApplication::translate("ServiceControls", "正在停止转发，请稍候");
     case ServiceStatus::checking:
-        return action == Action::stop ? QString() : text("正在检查，请稍候");
+        return action == Action::stop ? QString()
+                                      : QCoreApplication::translate("ServiceControls", "正在检查，请稍候");
     case ServiceStatus::failed:
         // Each of them may mend the failure: a start or restart tries again, a check looks
         // again, a stop ends the retries.

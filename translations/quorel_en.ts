@@ -79,6 +79,17 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     </message>
 </context>
 <context>
+    <name>FirstRunNotice</name>
+    <message>
+        <source>动态地址接口还是示例地址，转发无法启动。请在转发设置中填写发现服务的真实地址并保存。</source>
+        <translation>The discovery URL is still the example address, so forwarding cannot start. Enter your discovery service's real address in the forwarding settings and save.</translation>
+    </message>
+    <message>
+        <source>打开转发设置</source>
+        <translation>Open forwarding settings</translation>
+    </message>
+</context>
+<context>
     <name>LogsPage</name>
     <message>
         <source>搜索日志</source>
@@ -114,6 +125,59 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     <message>
         <source>目标：</source>
         <translation>Target: </translation>
+    </message>
+</context>
+<context>
+    <name>ServiceControls</name>
+    <message>
+        <source>转发未运行，无需停止</source>
+        <translation>Forwarding is not running; nothing to stop</translation>
+    </message>
+    <message>
+        <source>转发未运行，请使用启动</source>
+        <translation>Forwarding is not running; use Start</translation>
+    </message>
+    <message>
+        <source>正在启动转发，请稍候</source>
+        <translation>Forwarding is starting; please wait</translation>
+    </message>
+    <message>
+        <source>转发已在运行</source>
+        <translation>Forwarding is already running</translation>
+    </message>
+    <message>
+        <source>正在停止转发，请稍候</source>
+        <translation>Forwarding is stopping; please wait</translation>
+    </message>
+    <message>
+        <source>正在检查，请稍候</source>
+        <translation>A check is under way; please wait</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStatusPanel</name>
+    <message>
+        <source>当前目标：</source>
+        <translation>Current target: </translation>
+    </message>
+</context>
+<context>
+    <name>StatusCopyRow</name>
+    <message>
+        <source>复制地址</source>
+        <translation>Copy address</translation>
+    </message>
+    <message>
+        <source>复制目标</source>
+        <translation>Copy target</translation>
+    </message>
+    <message>
+        <source>复制发现命令</source>
+        <translation>Copy discovery command</translation>
+    </message>
+    <message>
+        <source>尚未解析目标，没有可复制的地址</source>
+        <translation>No target resolved yet; nothing to copy</translation>
     </message>
 </context>
 <context>

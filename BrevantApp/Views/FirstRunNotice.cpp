@@ -27,12 +27,14 @@ FirstRunNotice::FirstRunNotice(AppViewModel& viewModel, QWidget* parent)
     message->setWordWrap(true);
     message->setTextFormat(Qt::PlainText);
     message->setText(QCoreApplication::translate(
-        "FirstRunNotice", "动态地址接口还是示例地址，转发无法启动。请在转发设置中填写发现服务的真实地址并保存。"));
+        "FirstRunNotice",
+        "动态地址接口还是示例地址，转发无法启动。请在转发设置中填写发现服务的真实地址并保存。"));
     auto* open = new QPushButton(QCoreApplication::translate("FirstRunNotice", "打开转发设置"), this);
     ButtonStyle::pad(open);
     row->addWidget(message, 1);
     row->addWidget(open, 0, Qt::AlignVCenter);
-    connect(open, &QPushButton::clicked, this, [this] { viewModel_.setSelectedSection(AppSection::settings); });
+    connect(open, &QPushButton::clicked, this,
+            [this] { viewModel_.setSelectedSection(AppSection::settings); });
     connect(&viewModel_.state(), &ServiceState::changed, this, &FirstRunNotice::redraw);
     redraw();
 }

@@ -12,15 +12,6 @@
 
 namespace BrevantApp {
 
-namespace {
-
-QString text(const char* source)
-{
-    return QCoreApplication::translate("StatusCopyRow", source);
-}
-
-} // namespace
-
 StatusCopyRow::StatusCopyRow(AppViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), target_(nullptr), command_(nullptr)
 {
@@ -38,10 +29,11 @@ StatusCopyRow::StatusCopyRow(AppViewModel& viewModel, QWidget* parent)
         row->addWidget(button);
         return button;
     };
-    add(text("复制地址"),
+    add(QCoreApplication::translate("StatusCopyRow", "复制地址"),
         [this] { return DisplayTexts::listenAddressText(viewModel_.state().savedConfig()); });
-    target_ = add(text("复制目标"), [this] { return DisplayTexts::targetText(viewModel_.state().currentTarget()); });
-    command_ = add(text("复制发现命令"),
+    target_ = add(QCoreApplication::translate("StatusCopyRow", "复制目标"),
+                  [this] { return DisplayTexts::targetText(viewModel_.state().currentTarget()); });
+    command_ = add(QCoreApplication::translate("StatusCopyRow", "复制发现命令"),
                    [this] { return DisplayTexts::initiatorCommand(viewModel_.state().savedConfig()); });
     row->addStretch(1);
     connect(&viewModel_.state(), &ServiceState::changed, this, &StatusCopyRow::redraw);
@@ -52,7 +44,8 @@ void StatusCopyRow::redraw()
 {
     const bool known = viewModel_.state().currentTarget().has_value();
     target_->setEnabled(known);
-    target_->setToolTip(known ? QString() : text("尚未解析目标，没有可复制的地址"));
+    target_->setToolTip(
+        known ? QString() : QCoreApplication::translate("StatusCopyRow", "尚未解析目标，没有可复制的地址"));
     // What will be copied, in full: the command is longer than its button.
     command_->setToolTip(DisplayTexts::initiatorCommand(viewModel_.state().savedConfig()));
 }
