@@ -36,7 +36,8 @@ void ConnectionRefresher::refresh()
         this, [](BrevantCore::ServiceController& controller) { return controller.refreshRuntimeStatus(); },
         [this](const BrevantCore::ServiceSnapshot& snapshot) {
             inFlight_ = false;
-            state_.apply(snapshot);
+            // Only the port re-read: never a check, so never a step towards telling a failure.
+            state_.apply(snapshot, SnapshotOrigin::refresh);
         });
 }
 

@@ -12,7 +12,9 @@ enum class NotificationKind {
     // The target moved and the forwarder was restarted on the new one.
     target,
     // The discovery endpoint could not be reached and the cached target is in use.
-    discovery
+    discovery,
+    // The target of the running forwarder stopped answering, or answers again.
+    reachability
 };
 
 // One notification as the user reads it: a short summary and a body of plain text.

@@ -25,6 +25,7 @@ NotificationPolicy::Decision NotificationPolicy::observe(const ServiceSnapshot& 
             decision.show.push_back(NotificationTexts::targetFlapping(snapshot));
         }
         followForwarding(snapshot, threshold, decision);
+        followReachability(snapshot, decision);
         followFallback(snapshot, threshold, now, decision);
     }
     flappingAnnounced_ = !snapshot.flappingTargets.empty() && (flappingAnnounced_ || origin == Origin::check);
@@ -64,6 +65,32 @@ void NotificationPolicy::followForwarding(const ServiceSnapshot& snapshot, std::
     }
     failedChecks_ = 0;
     failureAnnounced_ = false;
+}
+
+void NotificationPolicy::followReachability(const ServiceSnapshot& snapshot, Decision& decision)
+{
+    const auto& reachability = snapshot.targetReachability;
+    if (snapshot.status == ServiceStatus::running && reachability && !reachability->reachable) {
+        if (!unreachableAnnounced_) {
+            unreachableAnnounced_ = true;
+            decision.show.push_back(NotificationTexts::targetUnreachable(snapshot));
+        }
+        return;
+    }
+    // Passing states end no episode.
+    if (snapshot.status == ServiceStatus::starting || snapshot.status == ServiceStatus::stopping ||
+        snapshot.status == ServiceStatus::checking) {
+        return;
+    }
+    if (unreachableAnnounced_) {
+        if (snapshot.status == ServiceStatus::running && reachability && reachability->reachable) {
+            decision.show.push_back(NotificationTexts::targetReachableAgain(snapshot));
+        } else {
+            // Stopped or failed otherwise: the bubble is out of date, and nothing answers yet.
+            decision.close.push_back(NotificationKind::reachability);
+        }
+    }
+    unreachableAnnounced_ = false;
 }
 
 void NotificationPolicy::followFallback(const ServiceSnapshot& snapshot, std::int64_t threshold,

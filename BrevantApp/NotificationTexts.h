@@ -24,6 +24,10 @@ public:
     // "iSCSI 目标反复变化": the targets the discovery server swings between, and the one the
     // forwarder stays on until the server settles.
     static DesktopNotification targetFlapping(const BrevantCore::ServiceSnapshot& snapshot);
+    // "目标不可达": the target, why it does not answer, and that the forwarder keeps listening.
+    static DesktopNotification targetUnreachable(const BrevantCore::ServiceSnapshot& snapshot);
+    // "目标已恢复": the target answers again.
+    static DesktopNotification targetReachableAgain(const BrevantCore::ServiceSnapshot& snapshot);
     // "动态地址接口不可用": the cached target in use, since when, and why.
     static DesktopNotification discoveryUnavailable(const BrevantCore::ServiceSnapshot& snapshot,
                                                     std::chrono::system_clock::time_point now);

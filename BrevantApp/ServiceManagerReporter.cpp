@@ -92,6 +92,14 @@ QString ServiceManagerReporter::statusLine(ServiceStatus status, const BrevantCo
             line += QStringLiteral(" -> ") + StatusReport::endpointText(snapshot.currentTarget->host(),
                                                                         snapshot.currentTarget->port());
         }
+        if (const auto& reachability = snapshot.targetReachability;
+            reachability && !reachability->reachable) {
+            line += QStringLiteral(" (target unreachable");
+            if (reachability->lastFailure) {
+                line += QStringLiteral(": ") + oneLine(reachability->lastFailure->detail);
+            }
+            line += QLatin1Char(')');
+        }
         return line;
     }
     case ServiceStatus::failed:

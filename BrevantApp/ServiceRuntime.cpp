@@ -51,9 +51,14 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
         desktopNotifier_ = std::move(parts.desktopNotifier);
         serviceNotifier_ = std::make_unique<ServiceNotifier>(*desktopNotifier_);
         connect(state_.get(), &ServiceState::snapshotTaken, this,
-                [this](const ServiceSnapshot& snapshot, bool byUser) {
-                    serviceNotifier_->observe(snapshot, byUser ? NotificationPolicy::Origin::action
-                                                               : NotificationPolicy::Origin::check);
+                [this](const ServiceSnapshot& snapshot, SnapshotOrigin origin) {
+                    // Whether the window is open (and re-reads the port) never changes what is told.
+                    if (origin == SnapshotOrigin::refresh) {
+                        return;
+                    }
+                    serviceNotifier_->observe(snapshot, origin == SnapshotOrigin::userAction
+                                                            ? NotificationPolicy::Origin::action
+                                                            : NotificationPolicy::Origin::check);
                 });
     }
     logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
@@ -99,7 +104,8 @@ void ServiceRuntime::start()
             queue_->run(
                 this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
                 [this](const ServiceSnapshot& refreshed) {
-                    state_->apply(refreshed);
+                    // The start-up is told once, by its load: this is only the port re-read.
+                    state_->apply(refreshed, SnapshotOrigin::refresh);
                     logs_->refresh([this] {
                         emit startupFinished();
                         monitor_->start();

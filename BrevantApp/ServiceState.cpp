@@ -71,7 +71,7 @@ void ServiceState::take(const ServiceSnapshot& snapshot)
     }
 }
 
-void ServiceState::apply(const ServiceSnapshot& snapshot, bool byUser)
+void ServiceState::apply(const ServiceSnapshot& snapshot, SnapshotOrigin origin)
 {
     const Shown before = shown();
     take(snapshot);
@@ -86,7 +86,7 @@ void ServiceState::apply(const ServiceSnapshot& snapshot, bool byUser)
             emit changed();
         }
     }
-    emit snapshotTaken(snapshot, byUser);
+    emit snapshotTaken(snapshot, origin);
 }
 
 std::uint64_t ServiceState::beginOperation(ServiceStatus interim)
@@ -111,13 +111,24 @@ void ServiceState::endOperation(std::uint64_t operation, const ServiceSnapshot* 
         emit changed();
     }
     if (result) {
-        emit snapshotTaken(*result, true);
+        emit snapshotTaken(*result, SnapshotOrigin::userAction);
     }
 }
 
 ServiceStatus ServiceState::status() const
 {
     return operations_.empty() ? snapshot_.status : operations_.rbegin()->second;
+}
+
+bool ServiceState::targetUnreachable() const
+{
+    const auto& reachability = snapshot_.targetReachability;
+    return status() == ServiceStatus::running && reachability && !reachability->reachable;
+}
+
+ServiceStatus ServiceState::toneStatus() const
+{
+    return targetUnreachable() ? ServiceStatus::failed : status();
 }
 
 } // namespace BrevantApp

@@ -14,6 +14,12 @@
 
 namespace BrevantApp {
 
+// Where a snapshot comes from, as far as telling the desktop is concerned: only checks
+// (start-up, health checks, revivals) count towards a failure threshold; the snapshots of the
+// user's own actions only keep the count up to date; the window's quiet re-reading of the
+// port counts for nothing.
+enum class SnapshotOrigin { check, userAction, refresh };
+
 // What the service is doing, as the window and the tray show it: the last snapshot the
 // controller handed back, the Chinese display texts derived from it, and the interim status
 // of the user's operations still on their way through the controller ("启动中" from the click
@@ -28,8 +34,7 @@ public:
     explicit ServiceState(std::filesystem::path socatExecutable, QObject* parent = nullptr);
 
     // Takes over a snapshot; its status shows unless a user operation is still in flight.
-    // byUser: the snapshot answers something the user did (a save), rather than a check.
-    void apply(const BrevantCore::ServiceSnapshot& snapshot, bool byUser = false);
+    void apply(const BrevantCore::ServiceSnapshot& snapshot, SnapshotOrigin origin = SnapshotOrigin::check);
 
     // A user operation has been asked for: status() reads interim until endOperation(),
     // the newest operation winning. Returns the operation's number.
@@ -39,6 +44,11 @@ public:
 
     // The status shown: the interim one of the newest operation in flight, else the snapshot's.
     BrevantCore::ServiceStatus status() const;
+    // The forwarder runs (as shown) but its target has failed failureThreshold probes in a row.
+    bool targetUnreachable() const;
+    // The status whose colour and symbols the views draw: failed while the target is
+    // unreachable (the forwarder runs but forwards nowhere), else status().
+    BrevantCore::ServiceStatus toneStatus() const;
     // The last snapshot applied (defaults before the first).
     const BrevantCore::ServiceSnapshot& snapshot() const { return snapshot_; }
     // The configuration as the controller last reported it: the saved one.
@@ -63,9 +73,9 @@ public:
 
 signals:
     void changed();
-    // Every snapshot taken over, as it came: from a check (start-up, the health monitor) or
-    // in answer to something the user did. For those who follow events, not just the state.
-    void snapshotTaken(const BrevantCore::ServiceSnapshot& snapshot, bool byUser);
+    // Every snapshot taken over, as it came, with where it came from. For those who follow
+    // events, not just the state.
+    void snapshotTaken(const BrevantCore::ServiceSnapshot& snapshot, BrevantApp::SnapshotOrigin origin);
     // Only the open connections changed (snapshot().connections); changed() is not emitted
     // then. Every changed() may carry a new count as well.
     void connectionsChanged();

@@ -12,7 +12,6 @@ namespace BrevantApp {
 using BrevantCore::ForwarderConfig;
 using BrevantCore::ServiceController;
 using BrevantCore::ServiceSnapshot;
-using BrevantCore::ServiceStatus;
 
 SettingsEditor::SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft,
                                LogPreview& logs, AutoStartEntry& autoStart, QObject* parent)
@@ -73,24 +72,24 @@ void SettingsEditor::savePendingThen(std::function<void(bool)> then)
 
 void SettingsEditor::send(const ForwarderConfig& config, std::function<void(const ServiceSnapshot&)> then)
 {
-    // Taken now, before the save: whether the save restarted a running forwarder.
-    const bool wasRunning = state_.snapshot().status == ServiceStatus::running;
     queue_.run(
         this, [config](ServiceController& controller) { return controller.saveConfig(config); },
-        [this, wasRunning, then = std::move(then)](const ServiceSnapshot& snapshot) {
-            state_.apply(snapshot, true);
+        [this, then = std::move(then)](const ServiceSnapshot& snapshot) {
+            state_.apply(snapshot, SnapshotOrigin::userAction);
             // Saved or refused, the fields show the saved configuration again.
             draft_.discard();
-            showSaveResult(snapshot, wasRunning);
+            showSaveResult(snapshot);
             then(snapshot);
         });
 }
 
-void SettingsEditor::showSaveResult(const ServiceSnapshot& snapshot, bool wasRunning)
+void SettingsEditor::showSaveResult(const ServiceSnapshot& snapshot)
 {
     if (snapshot.lastError) {
         setFeedback(QStringLiteral("保存失败：") + QString::fromStdString(*snapshot.lastError), true);
-    } else if (wasRunning && snapshot.status == ServiceStatus::running) {
+    } else if (snapshot.forwarderRestarted) {
+        // The controller says so: a running forwarder is restarted only when what it
+        // depends on changed (not for the check interval, say).
         setFeedback(QStringLiteral("设置已保存，运行中的转发已按新配置自动重启。"), false);
     } else {
         setFeedback(QStringLiteral("设置已保存。启动状态变更请使用上方启动/停止按钮。"), false);

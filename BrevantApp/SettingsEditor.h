@@ -49,7 +49,7 @@ private:
     bool validateDraft();
     void send(const BrevantCore::ForwarderConfig& config,
               std::function<void(const BrevantCore::ServiceSnapshot&)> then);
-    void showSaveResult(const BrevantCore::ServiceSnapshot& snapshot, bool wasRunning);
+    void showSaveResult(const BrevantCore::ServiceSnapshot& snapshot);
     void setFeedback(const QString& text, bool isError);
 
     ControllerQueue& queue_;

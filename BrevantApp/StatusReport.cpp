@@ -36,6 +36,20 @@ QString shown(const QJsonValue& value, const QString& absent)
     return absent;
 }
 
+// "yes", "no (Connection refused)", or "unknown" while nothing was probed.
+QString reachableText(const QJsonObject& report)
+{
+    const QJsonValue reachable = report.value(QStringLiteral("targetReachable"));
+    if (!reachable.isBool()) {
+        return QStringLiteral("unknown");
+    }
+    if (reachable.toBool()) {
+        return QStringLiteral("yes");
+    }
+    const QString cause = shown(report.value(QStringLiteral("targetError")), QString());
+    return cause.isEmpty() ? QStringLiteral("no") : QStringLiteral("no (") + cause + QLatin1Char(')');
+}
+
 } // namespace
 
 QString StatusReport::endpointText(const std::string& host, std::int64_t port)
@@ -57,6 +71,14 @@ QJsonObject StatusReport::fromSnapshot(const BrevantCore::ServiceSnapshot& snaps
                                                 ? QJsonValue(endpointText(snapshot.currentTarget->host(),
                                                                           snapshot.currentTarget->port()))
                                                 : QJsonValue(QJsonValue::Null));
+    const auto& reachability = snapshot.targetReachability;
+    report.insert(QStringLiteral("targetReachable"),
+                  reachability ? QJsonValue(reachability->reachable) : QJsonValue(QJsonValue::Null));
+    // Why the target does not answer, while it counts as unreachable.
+    report.insert(QStringLiteral("targetError"),
+                  reachability && !reachability->reachable && reachability->lastFailure
+                      ? QJsonValue(QString::fromStdString(reachability->lastFailure->detail))
+                      : QJsonValue(QJsonValue::Null));
     report.insert(QStringLiteral("pid"), snapshot.processIdentifier ? QJsonValue(*snapshot.processIdentifier)
                                                                     : QJsonValue(QJsonValue::Null));
     report.insert(QStringLiteral("connections"), snapshot.connections
@@ -79,6 +101,7 @@ QString StatusReport::plainText(const QJsonObject& report)
         QStringLiteral("Status: ") + shown(report.value(QStringLiteral("status")), QStringLiteral("unknown")),
         QStringLiteral("Listen: ") + shown(report.value(QStringLiteral("listen")), QStringLiteral("unknown")),
         QStringLiteral("Target: ") + shown(report.value(QStringLiteral("target")), QStringLiteral("none")),
+        QStringLiteral("Target reachable: ") + reachableText(report),
         QStringLiteral("Forwarder PID: ") +
             shown(report.value(QStringLiteral("pid")), QStringLiteral("none")),
         QStringLiteral("Connections: ") +
@@ -93,7 +116,8 @@ QString StatusReport::plainText(const QJsonObject& report)
 
 bool StatusReport::isFailed(const QJsonObject& report)
 {
-    return report.value(QStringLiteral("status")).toString() == QLatin1String("failed");
+    return report.value(QStringLiteral("status")).toString() == QLatin1String("failed") ||
+           report.value(QStringLiteral("targetReachable")) == QJsonValue(false);
 }
 
 } // namespace BrevantApp

@@ -10,9 +10,11 @@
 namespace BrevantApp {
 
 // The service status as `quorel status` reports it: one JSON object with the keys status,
-// listen, target, pid, connections, lastError and lastCheck (null where a value is not
-// known), built by the running instance from its snapshot, and the plain lines the
-// command prints from that object.
+// listen, target, targetReachable, targetError, pid, connections, lastError and lastCheck
+// (null where a value is not known), built by the running instance from its snapshot, and the plain lines
+// the command prints from that object. pid is a forwarder's only; targetReachable is false
+// once the target of a listening forwarder has failed failureThreshold probes in a row, true
+// while it answers (or has failed fewer), null while nothing was probed.
 class StatusReport {
 public:
     static QJsonObject fromSnapshot(const BrevantCore::ServiceSnapshot& snapshot);
@@ -20,7 +22,7 @@ public:
     // "Status: running", "Listen: 127.0.0.1:18082", ... one line each, for people.
     static QString plainText(const QJsonObject& report);
 
-    // Whether the report is of a service in the failed state.
+    // Whether the report is of a service that does not forward: failed, or its target unreachable.
     static bool isFailed(const QJsonObject& report);
 
     // "host:port", an IPv6 host in brackets.

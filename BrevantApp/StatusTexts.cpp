@@ -93,11 +93,61 @@ QString StatusTexts::lastErrorDisplayText(const BrevantCore::ServiceSnapshot& sn
     return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
 }
 
+QString StatusTexts::probeFailureText(const BrevantCore::ConnectProbeResult& failure)
+{
+    using Outcome = BrevantCore::ConnectProbeResult::Outcome;
+    switch (failure.outcome) {
+    case Outcome::refused:
+        return QCoreApplication::translate("StatusTexts", "连接被拒绝");
+    case Outcome::timedOut:
+        return QCoreApplication::translate("StatusTexts", "连接超时，目标没有应答");
+    case Outcome::unreachable:
+        return QCoreApplication::translate("StatusTexts", "网络或主机不可达");
+    case Outcome::nameNotResolved:
+        return QCoreApplication::translate("StatusTexts", "无法解析主机名");
+    case Outcome::connected:
+    case Outcome::failed:
+    case Outcome::cancelled:
+        break;
+    }
+    return QString::fromStdString(failure.detail);
+}
+
+QString StatusTexts::unreachableTitle()
+{
+    return QCoreApplication::translate("StatusTexts", "目标不可达");
+}
+
+QString StatusTexts::unreachableDetail(const BrevantCore::ServiceSnapshot& snapshot)
+{
+    const auto& reachability = snapshot.targetReachability;
+    if (snapshot.status != BrevantCore::ServiceStatus::running || !reachability || reachability->reachable) {
+        return {};
+    }
+    const QString target = DisplayTexts::targetText(reachability->target);
+    if (!reachability->lastFailure) {
+        return QCoreApplication::translate("StatusTexts", "%1 无法连接").arg(target);
+    }
+    return QCoreApplication::translate("StatusTexts", "%1 无法连接（%2）")
+        .arg(target, probeFailureText(*reachability->lastFailure));
+}
+
+QString StatusTexts::unreachableText(const BrevantCore::ServiceSnapshot& snapshot)
+{
+    const QString detail = unreachableDetail(snapshot);
+    return detail.isEmpty() ? detail
+                            : QCoreApplication::translate("StatusTexts", "目标不可达：%1").arg(detail);
+}
+
 QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                  const BrevantCore::ServiceSnapshot& snapshot)
 {
-    QString text =
-        QStringLiteral("Quorel：") + StatusPresentation::menuTitle(shownStatus) + QLatin1Char('\n');
+    // The forwarder runs, but nothing reaches the disk: said as plainly as a failure.
+    const QString unreachable =
+        shownStatus == BrevantCore::ServiceStatus::running ? unreachableText(snapshot) : QString();
+    QString text = QStringLiteral("Quorel：") +
+                   (unreachable.isEmpty() ? StatusPresentation::menuTitle(shownStatus) : unreachableTitle()) +
+                   QLatin1Char('\n');
     // Stopped, a route line would read as if it still forwarded.
     if (shownStatus == BrevantCore::ServiceStatus::stopped) {
         text += QCoreApplication::translate("StatusTexts", "未在转发（本地监听 %1）")
@@ -112,6 +162,8 @@ QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
     QString cause;
     if (shownStatus == BrevantCore::ServiceStatus::failed && snapshot.lastError) {
         cause = QStringLiteral("原因：") + errorExplanation(snapshot);
+    } else if (!unreachable.isEmpty()) {
+        cause = unreachable;
     } else if (snapshot.lookupFallback && snapshot.currentTarget) {
         cause = QStringLiteral("动态地址接口不可用，正在使用缓存目标");
     }

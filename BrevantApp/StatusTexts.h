@@ -35,9 +35,20 @@ public:
     // (the exact description then shows in a row of its own), the description when not,
     // "无" without an error.
     static QString lastErrorDisplayText(const BrevantCore::ServiceSnapshot& snapshot);
+    // Why a connect to the target failed, in words: "连接被拒绝", "连接超时，目标没有应答",
+    // "网络或主机不可达", "无法解析主机名", else the platform's own text.
+    static QString probeFailureText(const BrevantCore::ConnectProbeResult& failure);
+    // While the target of a running forwarder counts as unreachable:
+    // "目标不可达：10.0.0.5:3260 无法连接（连接被拒绝）"; empty otherwise.
+    static QString unreachableText(const BrevantCore::ServiceSnapshot& snapshot);
+    // The same without the title: "10.0.0.5:3260 无法连接（连接被拒绝）".
+    static QString unreachableDetail(const BrevantCore::ServiceSnapshot& snapshot);
+    // The title a running forwarder with an unreachable target is shown with.
+    static QString unreachableTitle();
     // The tray icon's tool tip: "Quorel：运行中", the route "127.0.0.1:18082 -> 10.0.0.5:3260",
-    // while a forwarder's connections are counted "活动连接：2 个连接", and on failure or
-    // while the cached target is in use the cause in one short line.
+    // while a forwarder's connections are counted "活动连接：2 个连接", and on failure, while
+    // the target is unreachable or while the cached target is in use the cause in one short
+    // line.
     // shownStatus is the status the window shows (an operation's interim one included).
     static QString trayToolTip(BrevantCore::ServiceStatus shownStatus,
                                const BrevantCore::ServiceSnapshot& snapshot);

@@ -106,7 +106,8 @@ QAction* MenuBarView::addButton(const QString& symbol, const QString& text, std:
 void MenuBarView::redrawTexts()
 {
     const ServiceState& state = viewModel_.state();
-    const QString menuTitle = StatusPresentation::menuTitle(state.status());
+    const QString menuTitle = state.targetUnreachable() ? StatusTexts::unreachableTitle()
+                                                        : StatusPresentation::menuTitle(state.status());
     statusItem_->setText(QStringLiteral("状态：") + menuTitle);
     listenItem_->setText(QStringLiteral("监听：") +
                          DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
@@ -120,7 +121,8 @@ void MenuBarView::redrawTexts()
 
 void MenuBarView::redrawStatus()
 {
-    const BrevantCore::ServiceStatus status = viewModel_.state().status();
+    // A forwarder whose target does not answer shows the failure's icon.
+    const BrevantCore::ServiceStatus status = viewModel_.state().toneStatus();
     // Drawing the icon (the application icon with its soft shadow, at seven sizes) is by far
     // the dearest part of a snapshot; a check that leaves the status as it was changes only
     // texts. Each status's icon is drawn once.

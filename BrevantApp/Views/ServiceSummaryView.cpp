@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusDot.h"
@@ -20,7 +21,7 @@ namespace BrevantApp {
 
 ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), dot_(new StatusDot(this)), title_(new QLabel(this)),
-      listenAddress_(new QLabel(this))
+      listenAddress_(new QLabel(this)), explanation_(new QLabel(this))
 {
     setObjectName(QStringLiteral("serviceSummary"));
     const QColor secondary = ViewStyle::secondary(palette());
@@ -43,6 +44,13 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     statusRow->addWidget(dot_, 0, Qt::AlignTop);
     statusRow->addWidget(title_, 1, Qt::AlignTop);
     column->addLayout(statusRow);
+
+    explanation_->setObjectName(QStringLiteral("summaryExplanation"));
+    explanation_->setFont(ViewStyle::caption());
+    explanation_->setWordWrap(true);
+    ViewStyle::setForeground(explanation_, ViewStyle::red());
+    explanation_->setVisible(false);
+    column->addWidget(explanation_);
 
     listenAddress_->setObjectName(QStringLiteral("summaryListenAddress"));
     listenAddress_->setFont(ViewStyle::monospaced(ViewStyle::caption()));
@@ -75,9 +83,14 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
 
 void ServiceSummaryView::redraw()
 {
-    const auto status = viewModel_.state().status();
-    dot_->setColor(StatusPresentation::statusTint(status));
-    title_->setText(StatusPresentation::summaryTitle(status));
+    const ServiceState& state = viewModel_.state();
+    dot_->setColor(StatusPresentation::statusTint(state.toneStatus()));
+    const bool unreachable = state.targetUnreachable();
+    title_->setText(unreachable ? StatusTexts::unreachableTitle()
+                                : StatusPresentation::summaryTitle(state.status()));
+    // The sidebar says why in a line of its own, in the failure colour.
+    explanation_->setText(unreachable ? StatusTexts::unreachableText(state.snapshot()) : QString());
+    explanation_->setVisible(unreachable);
     listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
 }
 

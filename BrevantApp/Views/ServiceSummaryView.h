@@ -9,7 +9,8 @@ namespace BrevantApp {
 class AppViewModel;
 class StatusDot;
 
-// The foot of the sidebar: the service status with its coloured dot, the listen address,
+// The foot of the sidebar: the service status with its coloured dot (and, while the target
+// does not answer, why), the listen address,
 // the note that closing the window keeps the tray, and the button that quits.
 class ServiceSummaryView : public QWidget {
     Q_OBJECT
@@ -24,6 +25,8 @@ private:
     StatusDot* dot_;
     QLabel* title_;
     QLabel* listenAddress_;
+    // Why the target does not answer, shown only while it does not.
+    QLabel* explanation_;
 };
 
 } // namespace BrevantApp

@@ -122,12 +122,19 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
 
 void SettingsStatusPanel::redrawStatus()
 {
-    const auto status = viewModel_.state().status();
-    const QColor tint = StatusPresentation::statusTint(status);
+    const ServiceState& state = viewModel_.state();
+    const auto status = state.status();
+    const QColor tint = StatusPresentation::statusTint(state.toneStatus());
     setOutline(ViewStyle::withOpacity(tint, 0.22), 1);
-    badge_->setStatus(StatusPresentation::bigSymbol(status), tint);
-    title_->setText(StatusPresentation::summaryTitle(status));
+    badge_->setStatus(StatusPresentation::bigSymbol(state.toneStatus()), tint);
     ViewStyle::setForeground(title_, tint);
+    if (state.targetUnreachable()) {
+        title_->setText(StatusTexts::unreachableTitle());
+        capsule_->setContent(StatusTexts::unreachableTitle(), tint);
+        description_->setText(StatusTexts::unreachableText(state.snapshot()));
+        return;
+    }
+    title_->setText(StatusPresentation::summaryTitle(status));
     capsule_->setContent(StatusPresentation::badgeTitle(status), tint);
     description_->setText(StatusPresentation::settingsDescription(status));
 }

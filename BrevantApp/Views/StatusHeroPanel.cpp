@@ -3,6 +3,7 @@
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/ServiceState.h"
 #include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/ServiceControlButtons.h"
@@ -11,6 +12,7 @@
 #include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -153,14 +155,24 @@ void StatusHeroPanel::setFallbackText(const QString& text)
 
 void StatusHeroPanel::redraw()
 {
-    const auto status = viewModel_.state().status();
-    const QColor tint = StatusPresentation::statusTint(status);
+    const ServiceState& state = viewModel_.state();
+    const auto status = state.status();
+    // A forwarder whose target does not answer forwards nothing: drawn as a failure.
+    const auto tone = state.toneStatus();
+    const QColor tint = StatusPresentation::statusTint(tone);
     setFill(ViewStyle::withOpacity(tint, 0.08));
     setOutline(ViewStyle::withOpacity(tint, 0.24), 1);
-    badge_->setStatus(StatusPresentation::bigSymbol(status), tint);
-    title_->setText(StatusPresentation::heroTitle(status));
+    badge_->setStatus(StatusPresentation::bigSymbol(tone), tint);
+    if (state.targetUnreachable()) {
+        title_->setText(StatusTexts::unreachableTitle());
+        subtitle_->setText(
+            QCoreApplication::translate("StatusHeroPanel", "%1。本机监听仍在，目标恢复后会自动继续转发。")
+                .arg(StatusTexts::unreachableDetail(state.snapshot())));
+    } else {
+        title_->setText(StatusPresentation::heroTitle(status));
+        subtitle_->setText(StatusPresentation::heroSubtitle(status));
+    }
     ViewStyle::setForeground(title_, tint);
-    subtitle_->setText(StatusPresentation::heroSubtitle(status));
     route_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()) +
                     QStringLiteral("  ->  ") + targetText_);
 }

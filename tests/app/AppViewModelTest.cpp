@@ -197,20 +197,30 @@ private slots:
         QCOMPARE(model.state().lastCheckText(), checked);
     }
 
+    // The feedback reads what the controller did: a running forwarder is said to be
+    // restarted only when the save restarted it (a new port), never for a change that leaves
+    // it alone (the check interval).
     void saveFeedback_data()
     {
         QTest::addColumn<bool>("running");
         QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("feedback");
-        QTest::newRow("stopped") << false << "18090" << savedText;
-        QTest::newRow("running, port changed: restarted") << true << "18090" << restartedText;
-        QTest::newRow("running, nothing that needs a restart") << true << "18082" << restartedText;
+        QTest::addColumn<std::size_t>("launches");
+        QTest::newRow("stopped, port changed") << false << "18090" << 60 << savedText << std::size_t(0);
+        QTest::newRow("running, port changed: restarted")
+            << true << "18090" << 60 << restartedText << std::size_t(2);
+        QTest::newRow("running, interval only: not restarted")
+            << true << "18082" << 15 << savedText << std::size_t(1);
+        QTest::newRow("running, nothing changed") << true << "18082" << 60 << savedText << std::size_t(1);
     }
     void saveFeedback()
     {
         QFETCH(bool, running);
         QFETCH(QString, port);
+        QFETCH(int, interval);
         QFETCH(QString, feedback);
+        QFETCH(std::size_t, launches);
         ModelHarness harness;
         AppViewModel& model = harness.startAndWait();
         if (running) {
@@ -219,6 +229,7 @@ private slots:
             QCOMPARE(model.state().status(), ServiceStatus::running);
         }
         model.draft().setListenPortText(port);
+        model.draft().setCheckIntervalSeconds(interval);
         model.settings().save();
         QCOMPARE(model.settings().feedbackText(), QStringLiteral("正在保存设置..."));
         harness.settle();
@@ -226,6 +237,8 @@ private slots:
         QVERIFY(!model.settings().feedbackIsError());
         QVERIFY(!model.draft().hasUnsavedChanges());
         QCOMPARE(QString::number(harness.readConfig().listenPort), port);
+        QCOMPARE(harness.readConfig().checkIntervalSeconds, interval);
+        QCOMPARE(harness.launcher->commands.size(), launches);
         QCOMPARE(model.state().status(), running ? ServiceStatus::running : ServiceStatus::stopped);
     }
 

@@ -5,6 +5,7 @@
 #include "BrevantApp/ServiceState.h"
 
 #include <QWidget>
+#include <system_error>
 
 using BrevantApp::ConnectionRefresher;
 
@@ -32,6 +33,41 @@ private slots:
 
         window.hide();
         QVERIFY(!refresher->isActive());
+    }
+
+    // Whether the window is open never changes what is told: with a threshold of 3, a
+    // failure is told at the third failed check (start-up and two health checks), however
+    // many refreshes of a visible window come in between.
+    void refreshesNeverCountTowardsTheFailureThreshold()
+    {
+        BrevantAppTest::ModelHarness models;
+        auto config = BrevantCore::ForwarderConfig::defaults();
+        config.autoStart = true;
+        config.failureThreshold = 3;
+        models.writeConfig(config);
+        // socat cannot be launched: every start, and so every check that tries again, fails.
+        models.launcher->failure =
+            std::make_exception_ptr(std::system_error(ENOENT, std::generic_category(), "/usr/bin/socat"));
+        auto& model = models.startAndWait();
+        QCOMPARE(model.state().status(), BrevantCore::ServiceStatus::failed);
+
+        QWidget window;
+        new ConnectionRefresher(model.queue(), model.state(), &window);
+        int refreshes = 0;
+        connect(&model.state(), &BrevantApp::ServiceState::snapshotTaken, this,
+                [&](const BrevantCore::ServiceSnapshot&, BrevantApp::SnapshotOrigin origin) {
+                    refreshes += origin == BrevantApp::SnapshotOrigin::refresh ? 1 : 0;
+                });
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, 4 * ConnectionRefresher::intervalMilliseconds);
+        QCOMPARE(*models.notifications, QStringList{});
+
+        QVERIFY(models.scheduler->fire());
+        models.settle();
+        QCOMPARE(*models.notifications, QStringList{});
+        QVERIFY(models.scheduler->fire());
+        models.settle();
+        QCOMPARE(*models.notifications, QStringList{QStringLiteral("转发失败")});
     }
 
     // A refresh that only moves the count redraws only what shows it; anything else shown

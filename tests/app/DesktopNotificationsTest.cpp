@@ -28,8 +28,9 @@ namespace {
 const auto noon = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000 + 12));
 
 // One step of what the service reports, by letter: R running, F failed, S stopped by the
-// user, D running on the cached target after a failed lookup; lower case for the snapshot of
-// a user action instead of a check.
+// user, D running on the cached target after a failed lookup, U running while its target has
+// failed the threshold's probes; lower case for the snapshot of a user action instead of a
+// check.
 ServiceSnapshot step(QChar letter, std::int64_t threshold, bool notificationsOn = true)
 {
     ServiceSnapshot snapshot;
@@ -45,6 +46,14 @@ ServiceSnapshot step(QChar letter, std::int64_t threshold, bool notificationsOn 
     case 'S':
         snapshot.status = ServiceStatus::stopped;
         break;
+    case 'U':
+        snapshot.status = ServiceStatus::running;
+        snapshot.socatRuntimeStatus = SocatRuntimeStatus::trackedSocat(4000);
+        snapshot.targetReachability = BrevantCore::TargetReachability{
+            *snapshot.currentTarget, false, threshold,
+            BrevantCore::ConnectProbeResult{BrevantCore::ConnectProbeResult::Outcome::refused,
+                                            "Connection refused"}};
+        return snapshot;
     case 'D':
         snapshot.lookupFallback = BrevantCore::TargetLookupFallback{"Could not resolve host: discovery.test",
                                                                     ServiceErrorKind::discoveryUnreachable};
@@ -53,6 +62,8 @@ ServiceSnapshot step(QChar letter, std::int64_t threshold, bool notificationsOn 
     default:
         snapshot.status = ServiceStatus::running;
         snapshot.socatRuntimeStatus = SocatRuntimeStatus::trackedSocat(4000);
+        snapshot.targetReachability =
+            BrevantCore::TargetReachability{*snapshot.currentTarget, true, 0, std::nullopt};
         break;
     }
     return snapshot;
@@ -172,6 +183,46 @@ private slots:
             QCOMPARE(service_->calls[0].replacesId, 0u);
             QVERIFY(service_->calls[0].body.contains(QStringLiteral("本地监听端口已被其他程序占用")));
             QVERIFY(service_->calls[0].body.contains(QStringLiteral("portOccupiedByUnknownProcess")));
+        }
+    }
+
+    // The controller has counted the failed probes already: the first check that says the
+    // target is unreachable is told, once per episode, and so is its answering again, in one
+    // bubble of its own that each later one replaces.
+    void targetReachability_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<int>("closed");
+
+        const QString unreachable = QStringLiteral("目标不可达");
+        const QString back = QStringLiteral("目标已恢复");
+        QTest::newRow("one episode, told once, and its recovery")
+            << "RUUURR" << QStringList{unreachable, back} << 0;
+        QTest::newRow("two episodes") << "RURUR" << QStringList{unreachable, back, unreachable, back} << 0;
+        QTest::newRow("the user's own snapshots tell nothing") << "RuuR" << QStringList{} << 0;
+        QTest::newRow("a user's stop withdraws it without a recovery")
+            << "RUSR" << QStringList{unreachable} << 1;
+    }
+    void targetReachability()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, told);
+        QFETCH(int, closed);
+        ServiceNotifier notifier(*notifier_);
+        for (const QChar letter : steps) {
+            notifier.observe(step(letter, 3), originOf(letter), noon);
+            sync();
+        }
+        QCOMPARE(summaries(), told);
+        QCOMPARE(service_->closed.size(), closed);
+        for (qsizetype i = 1; i < service_->calls.size(); ++i) {
+            QCOMPARE(service_->calls[i].replacesId, service_->calls[0].id);
+        }
+        if (!service_->calls.isEmpty()) {
+            QCOMPARE(service_->calls[0].body.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("目标不可达：10.0.0.5:3260 无法连接（连接被拒绝）"));
+            QVERIFY(service_->calls[0].body.contains(QStringLiteral("Connection refused")));
         }
     }
 

@@ -18,6 +18,24 @@ namespace BrevantAppTest {
 
 using namespace BrevantCore;
 
+namespace {
+
+// Writes down the summary of every notification shown.
+class RecordingNotifier : public BrevantApp::DesktopNotifying {
+public:
+    explicit RecordingNotifier(std::shared_ptr<QStringList> shown) : shown_(std::move(shown)) {}
+    void show(const BrevantApp::DesktopNotification& notification) override
+    {
+        shown_->append(notification.summary);
+    }
+    void close(BrevantApp::NotificationKind) override {}
+
+private:
+    std::shared_ptr<QStringList> shown_;
+};
+
+} // namespace
+
 ModelHarness::ModelHarness()
 {
     resolver->answer("10.0.0.5", 3260);
@@ -64,6 +82,7 @@ BrevantApp::AppViewModel& ModelHarness::start()
     parts.socatExecutable = socatPath();
     parts.logsDirectory = logFile().parent_path();
     parts.terminateApplication = [this] { ++terminateCalls; };
+    parts.desktopNotifier = std::make_unique<RecordingNotifier>(notifications);
     service_ = std::make_unique<BrevantApp::ServiceRuntime>(std::move(parts));
     model_ = std::make_unique<BrevantApp::AppViewModel>(
         *service_,

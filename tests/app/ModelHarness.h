@@ -13,6 +13,7 @@
 #include "BrevantApp/AutoStartEntry.h"
 #include "BrevantApp/ClosableTargetResolver.h"
 #include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/DesktopNotifying.h"
 #include "BrevantApp/HealthMonitor.h"
 #include "BrevantApp/LogPreview.h"
 #include "BrevantApp/ServiceActions.h"
@@ -79,6 +80,8 @@ public:
         std::make_shared<BrevantTest::FakeConnectProbe>();
     // Owned by the runtime once it exists.
     FakeHealthMonitorScheduler* scheduler = nullptr;
+    // What the runtime put on the desktop, in order (the summaries of shown notifications).
+    std::shared_ptr<QStringList> notifications = std::make_shared<QStringList>();
     int terminateCalls = 0;
 
 private:

@@ -4,6 +4,7 @@
 #include "BrevantApp/Views/AppIconView.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
+#include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantCore/Networking/HttpClientError.h"
 
 #include <QApplication>
@@ -203,6 +204,40 @@ private slots:
         harness.model().checkNow();
         harness.models.settle();
         QVERIFY(!line->isVisible());
+    }
+
+    // socat listens but the target refuses every connection: after the threshold's checks
+    // the hero, the sidebar and the tray say 目标不可达 in the failure colour, with why; the
+    // forwarder stays; the first check that connects makes it 运行中 again.
+    void statusPageWithAnUnreachableTarget()
+    {
+        ViewHarness harness;
+        writeExecutable(harness.models.socatPath());
+        harness.bringInto(ServiceStatus::running);
+        harness.models.targetProbe->setDefault(BrevantTest::FakeConnectProbe::refused());
+        const auto threshold = harness.model().state().savedConfig().failureThreshold;
+        for (std::int64_t check = 0; check < threshold; ++check) {
+            QCOMPARE(harness.find("heroTitle")->text(), QStringLiteral("运行中"));
+            QVERIFY(harness.models.scheduler->fire());
+            harness.models.settle();
+        }
+        QTest::qWait(50);
+        QCOMPARE(harness.model().state().status(), ServiceStatus::running);
+        QCOMPARE(harness.find("heroTitle")->text(), QStringLiteral("目标不可达"));
+        QVERIFY(harness.find("heroSubtitle")
+                    ->text()
+                    .startsWith(QStringLiteral("10.0.0.5:3260 无法连接（连接被拒绝）。")));
+        QCOMPARE(harness.find("summaryTitle")->text(), QStringLiteral("目标不可达"));
+        QVERIFY(harness.find("summaryExplanation")->isVisible());
+        const QColor red = BrevantApp::StatusPresentation::statusTint(ServiceStatus::failed);
+        QCOMPARE(harness.find("heroTitle")->palette().color(QPalette::WindowText), red);
+        save(harness.view().grab(), QStringLiteral("status-target-unreachable"));
+
+        harness.models.targetProbe->setDefault(BrevantTest::FakeConnectProbe::connected());
+        QVERIFY(harness.models.scheduler->fire());
+        harness.models.settle();
+        QCOMPARE(harness.find("heroTitle")->text(), QStringLiteral("运行中"));
+        QVERIFY(!harness.find("summaryExplanation")->isVisible());
     }
 
     // A failed start in Chinese words above socat's missing file, as 最近错误 shows it.

@@ -144,6 +144,52 @@ private slots:
         QTest::newRow("running on the cached target")
             << ServiceStatus::running << degraded
             << "Quorel：运行中" + route + "\n动态地址接口不可用，正在使用缓存目标";
+
+        // socat listens, but the target does not answer: that is the news, not 运行中.
+        using Outcome = BrevantCore::ConnectProbeResult::Outcome;
+        ServiceSnapshot unreachable = plain;
+        unreachable.status = ServiceStatus::running;
+        unreachable.targetReachability = BrevantCore::TargetReachability{
+            *plain.currentTarget, false, 3,
+            BrevantCore::ConnectProbeResult{Outcome::timedOut, "no answer within 3 s"}};
+        QTest::newRow("running, target unreachable")
+            << ServiceStatus::running << unreachable
+            << "Quorel：目标不可达" + route +
+                   "\n目标不可达：10.0.0.5:3260 无法连接（连接超时，目标没有应答）";
+        ServiceSnapshot belowThreshold = unreachable;
+        belowThreshold.targetReachability->reachable = true;
+        QTest::newRow("running, target failed fewer probes than the threshold")
+            << ServiceStatus::running << belowThreshold << "Quorel：运行中" + route;
+        QTest::newRow("unreachable snapshot, stopping")
+            << ServiceStatus::stopping << unreachable << "Quorel：停止中" + route;
+    }
+
+    // Why the target did not take a connection, in words; the platform's text where there are none.
+    void probeFailureText_data()
+    {
+        using Outcome = BrevantCore::ConnectProbeResult::Outcome;
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << int(Outcome::refused) << "Connection refused"
+                                 << "连接被拒绝";
+        QTest::newRow("timed out") << int(Outcome::timedOut) << "no answer within 3 s"
+                                   << "连接超时，目标没有应答";
+        QTest::newRow("unreachable") << int(Outcome::unreachable) << "No route to host"
+                                     << "网络或主机不可达";
+        QTest::newRow("no such name") << int(Outcome::nameNotResolved) << "Name or service not known"
+                                      << "无法解析主机名";
+        QTest::newRow("other") << int(Outcome::failed) << "Too many open files"
+                               << "Too many open files";
+    }
+    void probeFailureText()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        const BrevantCore::ConnectProbeResult failure{
+            static_cast<BrevantCore::ConnectProbeResult::Outcome>(outcome), detail.toStdString()};
+        QCOMPARE(StatusTexts::probeFailureText(failure), text);
     }
     void trayToolTip()
     {

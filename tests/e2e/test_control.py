@@ -19,7 +19,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 from quorel_harness import QuorelProcess, exchange_when_ready, socat_processes, wait_until
 from test_quorel import BINARY, PACE, QuorelScenario
 
-STATUS_KEYS = {"status", "listen", "target", "pid", "connections", "lastError", "lastCheck"}
+STATUS_KEYS = {"status", "listen", "target", "targetReachable", "targetError", "pid", "connections", "lastError",
+               "lastCheck"}
 NOT_RUNNING = 3
 
 
