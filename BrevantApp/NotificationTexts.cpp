@@ -70,10 +70,11 @@ DesktopNotification NotificationTexts::targetUnreachable(const ServiceSnapshot& 
     const QString listen = DisplayTexts::listenAddressText(snapshot.config);
     const auto& reachability = snapshot.targetReachability;
     const QString text = StatusTexts::unreachableText(snapshot);
-    const QString body = reachability && reachability->lastFailure
-                             ? tr("%1\n%2\n本机监听 %3 仍在，目标恢复后会自动继续转发。")
-                                   .arg(text, QString::fromStdString(reachability->lastFailure->detail), listen)
-                             : tr("%1\n本机监听 %2 仍在，目标恢复后会自动继续转发。").arg(text, listen);
+    const QString body =
+        reachability && reachability->lastFailure
+            ? tr("%1\n%2\n本机监听 %3 仍在，目标恢复后会自动继续转发。")
+                  .arg(text, QString::fromStdString(reachability->lastFailure->detail), listen)
+            : tr("%1\n本机监听 %2 仍在，目标恢复后会自动继续转发。").arg(text, listen);
     return {NotificationKind::reachability, tr("目标不可达"), body, true};
 }
 
@@ -82,7 +83,8 @@ DesktopNotification NotificationTexts::targetReachableAgain(const ServiceSnapsho
     const auto target = snapshot.targetReachability ? std::optional(snapshot.targetReachability->target)
                                                     : snapshot.currentTarget;
     return {NotificationKind::reachability, tr("目标已恢复"),
-            tr("%1 可以连接，%2 正在转发。").arg(DisplayTexts::targetText(target), routeText(snapshot)), false};
+            tr("%1 可以连接，%2 正在转发。").arg(DisplayTexts::targetText(target), routeText(snapshot)),
+            false};
 }
 
 DesktopNotification NotificationTexts::discoveryUnavailable(const ServiceSnapshot& snapshot,

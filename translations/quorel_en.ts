@@ -51,6 +51,32 @@ Last successful lookup: %2</translation>
         <translation>%1 -&gt; %2
 Forwarding now uses the new target. Open iSCSI sessions were disconnected and must reconnect.</translation>
     </message>
+    <message>
+        <source>%1
+%2
+本机监听 %3 仍在，目标恢复后会自动继续转发。</source>
+        <translation>%1
+%2
+The local listener %3 stays up; forwarding resumes by itself once the target answers.</translation>
+    </message>
+    <message>
+        <source>%1
+本机监听 %2 仍在，目标恢复后会自动继续转发。</source>
+        <translation>%1
+The local listener %2 stays up; forwarding resumes by itself once the target answers.</translation>
+    </message>
+    <message>
+        <source>目标不可达</source>
+        <translation>Target unreachable</translation>
+    </message>
+    <message>
+        <source>目标已恢复</source>
+        <translation>Target reachable again</translation>
+    </message>
+    <message>
+        <source>%1 可以连接，%2 正在转发。</source>
+        <translation>%1 accepts connections again; %2 is forwarding.</translation>
+    </message>
 </context>
 <context>
     <name>BrevantApp::SettingsForm</name>
@@ -82,7 +108,7 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     <name>FirstRunNotice</name>
     <message>
         <source>动态地址接口还是示例地址，转发无法启动。请在转发设置中填写发现服务的真实地址并保存。</source>
-        <translation>The discovery URL is still the example address, so forwarding cannot start. Enter your discovery service's real address in the forwarding settings and save.</translation>
+        <translation>The discovery URL is still the example address, so forwarding cannot start. Enter your discovery service&apos;s real address in the forwarding settings and save.</translation>
     </message>
     <message>
         <source>打开转发设置</source>
@@ -181,10 +207,49 @@ Forwarding now uses the new target. Open iSCSI sessions were disconnected and mu
     </message>
 </context>
 <context>
+    <name>StatusHeroPanel</name>
+    <message>
+        <source>%1。本机监听仍在，目标恢复后会自动继续转发。</source>
+        <translation>%1. The local listener stays up; forwarding resumes by itself once the target answers.</translation>
+    </message>
+</context>
+<context>
     <name>StatusTexts</name>
     <message>
         <source>未在转发（本地监听 %1）</source>
         <translation>Not forwarding (listening on %1)</translation>
+    </message>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>连接超时，目标没有应答</source>
+        <translation>connection timed out, the target did not answer</translation>
+    </message>
+    <message>
+        <source>网络或主机不可达</source>
+        <translation>network or host unreachable</translation>
+    </message>
+    <message>
+        <source>无法解析主机名</source>
+        <translation>host name cannot be resolved</translation>
+    </message>
+    <message>
+        <source>目标不可达</source>
+        <translation>Target unreachable</translation>
+    </message>
+    <message>
+        <source>%1 无法连接</source>
+        <translation>%1 does not accept connections</translation>
+    </message>
+    <message>
+        <source>%1 无法连接（%2）</source>
+        <translation>%1 does not accept connections (%2)</translation>
+    </message>
+    <message>
+        <source>目标不可达：%1</source>
+        <translation>Target unreachable: %1</translation>
     </message>
 </context>
 </TS>

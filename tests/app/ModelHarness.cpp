@@ -29,6 +29,7 @@ public:
         shown_->append(notification.summary);
     }
     void close(BrevantApp::NotificationKind) override {}
+    void setActionHandler(ActionHandler) override {}
 
 private:
     std::shared_ptr<QStringList> shown_;
