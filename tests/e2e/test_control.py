@@ -145,8 +145,10 @@ class Control(ControlScenario):
         self.assertEqual(code, 0, err)
         lines = out.splitlines()
         self.assertEqual([line.split(":")[0] for line in lines],
-                         ["Status", "Listen", "Target", "Forwarder PID", "Connections", "Last error", "Last check"])
+                         ["Status", "Listen", "Target", "Target reachable", "Forwarder PID", "Connections",
+                          "Last error", "Last check"])
         self.assertIn("Status: stopped", lines)
+        self.assertIn("Target reachable: unknown", lines)
         self.assertIn(f"Listen: 127.0.0.1:{self.port}", lines)
 
         report = self.status()
