@@ -1,8 +1,9 @@
 #include "BrevantApp/AppComposition.h"
 
-#include "BrevantApp/ClosableTargetResolver.h"
-#include "BrevantApp/DBusDesktopNotifier.h"
-#include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/Icons/AppIconImage.h"
+#include "BrevantApp/Notify/DBusDesktopNotifier.h"
+#include "BrevantApp/Service/ClosableTargetResolver.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 #include "BrevantCore/Logging/LogManager.h"
@@ -48,13 +49,28 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     parts.lookups = std::move(lookups);
     parts.targetProbe = std::move(targetProbe);
     parts.socatExecutable = locations.socatExecutable;
+    parts.bundledSocat = AppLocations::SocatCandidates::standard().bundled;
     parts.logsDirectory = locations.logsDirectory;
     parts.watchSignals = true;
     parts.forwarderExits = std::move(forwarderExits);
     // The user's session bus; without one (or without a notification service on it) the
     // notifier stays quiet and everything else runs as before.
-    parts.desktopNotifier = std::make_unique<DBusDesktopNotifier>();
+    parts.desktopNotifier =
+        std::make_unique<DBusDesktopNotifier>(QDBusConnection::sessionBus(), notificationIcon());
     return std::make_unique<ServiceRuntime>(std::move(parts));
+}
+
+NotificationIcon AppComposition::notificationIcon()
+{
+    const QImage image =
+        AppIconImage::render(notificationIconPixels).convertToFormat(QImage::Format_RGBA8888);
+    NotificationIcon icon;
+    icon.width = image.width();
+    icon.height = image.height();
+    icon.rowStride = static_cast<int>(image.bytesPerLine());
+    icon.rgba = QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                           static_cast<qsizetype>(image.sizeInBytes()));
+    return icon;
 }
 
 std::shared_ptr<ListenerProbing> AppComposition::listenerProbe(const AppLocations& locations)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevantApp/AppLocations.h"
+#include "BrevantApp/Notify/DBusDesktopNotifier.h"
 
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
     // The login entry, which starts the executable that is running now.
     static std::shared_ptr<BrevantCore::LaunchAgentManager>
     makeLaunchAgentManager(const AppLocations& locations);
+    // The application's icon as desktop notifications carry it, 64 pixels square.
+    static NotificationIcon notificationIcon();
+    static constexpr int notificationIconPixels = 64;
 
 private:
     static std::shared_ptr<BrevantCore::ListenerProbing> listenerProbe(const AppLocations& locations);

@@ -1,13 +1,13 @@
 #include "BrevantApp/AppViewModel.h"
 
-#include "BrevantApp/AutoStartEntry.h"
-#include "BrevantApp/HealthMonitor.h"
-#include "BrevantApp/LogPreview.h"
-#include "BrevantApp/ServiceActions.h"
-#include "BrevantApp/ServiceRuntime.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/SettingsEditor.h"
+#include "BrevantApp/Service/HealthMonitor.h"
+#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceActions.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/AutoStartEntry.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Settings/SettingsEditor.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrevantApp/AppSection.h"
-#include "BrevantApp/ServiceActions.h"
+#include "BrevantApp/Service/ServiceActions.h"
 
 #include <QObject>
 #include <QUrl>

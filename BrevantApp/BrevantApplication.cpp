@@ -2,11 +2,11 @@
 
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/AppWindowPresenter.h"
-#include "BrevantApp/InstanceCommands.h"
+#include "BrevantApp/Control/InstanceCommands.h"
+#include "BrevantApp/Control/SingleInstance.h"
 #include "BrevantApp/MainWindow.h"
-#include "BrevantApp/ServiceRuntime.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SingleInstance.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
+#include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/TrayHostWatcher.h"
 #include "BrevantApp/Views/MenuBarView.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
@@ -28,7 +28,11 @@ BrevantApplication::BrevantApplication(std::unique_ptr<ServiceRuntime> service,
 
     if (instance) {
         connect(instance, &SingleInstance::activationRequested, this, &BrevantApplication::showMainWindow);
-        commands_ = std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(*viewModel_));
+        commands_ = std::make_unique<InstanceCommands>(InstanceCommands::actionsFor(
+            [model = viewModel_.get()](ServiceActions::Action action, InstanceCommands::Done done) {
+                model->runServiceAction(action, std::move(done));
+            },
+            [model = viewModel_.get()] { model->quitApplication(); }));
         instance->setCommandHandler(commands_->handler());
     }
 

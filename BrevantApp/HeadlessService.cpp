@@ -1,9 +1,9 @@
 #include "BrevantApp/HeadlessService.h"
 
-#include "BrevantApp/InstanceCommands.h"
-#include "BrevantApp/ServiceManagerReporter.h"
-#include "BrevantApp/ServiceRuntime.h"
-#include "BrevantApp/SingleInstance.h"
+#include "BrevantApp/Control/InstanceCommands.h"
+#include "BrevantApp/Control/ServiceManagerReporter.h"
+#include "BrevantApp/Control/SingleInstance.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
 
 namespace BrevantApp {
 

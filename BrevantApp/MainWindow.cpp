@@ -1,7 +1,7 @@
 #include "BrevantApp/MainWindow.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ConnectionRefresher.h"
+#include "BrevantApp/Service/ConnectionRefresher.h"
 
 #include "BrevantApp/MainWindowMarker.h"
 #include "BrevantApp/Views/AppRuntimeIcon.h"

@@ -2,7 +2,7 @@
 // quorel_icon_tool <output folder> <size|scalable>... writes
 // <folder>/<size>x<size>/apps/com.norvane.brevant.png for each size, and
 // <folder>/scalable/apps/com.norvane.brevant.svg for "scalable".
-#include "BrevantApp/Views/AppIconView.h"
+#include "BrevantApp/Icons/AppIconImage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,7 +29,7 @@ bool writeScalable(const QString& file)
     if (!painter.begin(&generator)) {
         return false;
     }
-    BrevantApp::AppIconView::paintIcon(painter, edge);
+    BrevantApp::AppIconImage::paint(painter, edge);
     return painter.end();
 }
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         const QString file =
             output.filePath(folder + QLatin1Char('/') + iconFile + (scalable ? ".svg" : ".png"));
         const bool written =
-            scalable ? writeScalable(file) : BrevantApp::AppIconView::render(size).save(file, "PNG");
+            scalable ? writeScalable(file) : BrevantApp::AppIconImage::render(size).save(file, "PNG");
         if (!written) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;

@@ -1,6 +1,6 @@
 #include "BrevantApp/Views/AppRuntimeIcon.h"
 
-#include "BrevantApp/Views/AppIconView.h"
+#include "BrevantApp/Icons/AppIconImage.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,7 +13,7 @@ void AppRuntimeIcon::install()
     if (!QApplication::windowIcon().isNull()) {
         return;
     }
-    QImage large = AppIconView::render(1024);
+    QImage large = AppIconImage::render(1024);
     if (large.isNull()) {
         return;
     }
@@ -22,7 +22,7 @@ void AppRuntimeIcon::install()
     icon.addPixmap(QPixmap::fromImage(large));
     // Title bars and task switchers ask for small sizes; scaling 1024 down blurs them.
     for (const int pixels : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(QPixmap::fromImage(AppIconView::render(pixels)));
+        icon.addPixmap(QPixmap::fromImage(AppIconImage::render(pixels)));
     }
     QApplication::setWindowIcon(icon);
 }

@@ -2,7 +2,7 @@
 
 #include "BrevantApp/Views/ViewStyle.h"
 
-#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
 
 #include <QPushButton>
 #include <QStyle>

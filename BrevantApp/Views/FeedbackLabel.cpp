@@ -1,9 +1,9 @@
 #include "BrevantApp/Views/FeedbackLabel.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/SettingsEditor.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Settings/SettingsEditor.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QHBoxLayout>

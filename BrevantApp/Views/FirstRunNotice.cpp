@@ -1,9 +1,9 @@
 #include "BrevantApp/Views/FirstRunNotice.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
-#include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QCoreApplication>

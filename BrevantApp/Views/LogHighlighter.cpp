@@ -1,6 +1,6 @@
 #include "BrevantApp/Views/LogHighlighter.h"
 
-#include "BrevantApp/LogFilter.h"
+#include "BrevantApp/Service/LogFilter.h"
 
 namespace BrevantApp {
 

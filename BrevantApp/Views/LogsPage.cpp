@@ -1,6 +1,6 @@
 #include "BrevantApp/Views/LogsPage.h"
 
-#include "BrevantApp/LogFilter.h"
+#include "BrevantApp/Service/LogFilter.h"
 #include "BrevantApp/Views/LogHighlighter.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,12 +9,12 @@
 
 #include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/LogPreview.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Service/LogPreview.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/LogView.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/RoundedPanel.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QDesktopServices>

@@ -1,13 +1,13 @@
 #include "BrevantApp/Views/MainWindowView.h"
 
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
 #include "BrevantApp/Views/FittingScrollArea.h"
 #include "BrevantApp/Views/LogsPage.h"
 #include "BrevantApp/Views/ServiceSummaryView.h"
 #include "BrevantApp/Views/SettingsPage.h"
 #include "BrevantApp/Views/SidebarHeader.h"
 #include "BrevantApp/Views/StatusPage.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFrame>

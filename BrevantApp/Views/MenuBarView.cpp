@@ -1,13 +1,13 @@
 #include "BrevantApp/Views/MenuBarView.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/StatusTexts.h"
-#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 #include "BrevantApp/Views/ServiceControlButtons.h"
-#include "BrevantApp/Views/StatusPresentation.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QApplication>

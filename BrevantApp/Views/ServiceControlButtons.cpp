@@ -1,6 +1,6 @@
 #include "BrevantApp/Views/ServiceControlButtons.h"
 
-#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 
 #include <QAction>

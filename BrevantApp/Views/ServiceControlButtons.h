@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrevantApp/ServiceControls.h"
+#include "BrevantApp/Texts/ServiceControls.h"
 
 #include <QObject>
 #include <map>

@@ -1,14 +1,15 @@
 #include "BrevantApp/Views/ServiceSummaryView.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/StatusTexts.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
-#include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/StatusDot.h"
-#include "BrevantApp/Views/StatusPresentation.h"
-#include "BrevantApp/Views/SymbolIcon.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QFrame>
@@ -84,7 +85,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
 void ServiceSummaryView::redraw()
 {
     const ServiceState& state = viewModel_.state();
-    dot_->setColor(StatusPresentation::statusTint(state.toneStatus()));
+    dot_->setColor(StatusTint::of(state.toneStatus()));
     const bool unreachable = state.targetUnreachable();
     title_->setText(unreachable ? StatusTexts::unreachableTitle()
                                 : StatusPresentation::summaryTitle(state.status()));

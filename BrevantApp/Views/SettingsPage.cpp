@@ -1,7 +1,7 @@
 #include "BrevantApp/Views/SettingsPage.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/SettingsEditor.h"
+#include "BrevantApp/Settings/SettingsEditor.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
 #include "BrevantApp/Views/FittingScrollArea.h"

@@ -1,16 +1,17 @@
 #include "BrevantApp/Views/SettingsStatusPanel.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/StatusTexts.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
-#include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusMetric.h"
-#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/TileRow.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
@@ -124,7 +125,7 @@ void SettingsStatusPanel::redrawStatus()
 {
     const ServiceState& state = viewModel_.state();
     const auto status = state.status();
-    const QColor tint = StatusPresentation::statusTint(state.toneStatus());
+    const QColor tint = StatusTint::of(state.toneStatus());
     setOutline(ViewStyle::withOpacity(tint, 0.22), 1);
     badge_->setStatus(StatusPresentation::bigSymbol(state.toneStatus()), tint);
     ViewStyle::setForeground(title_, tint);

@@ -1,6 +1,6 @@
 #include "BrevantApp/Views/StatusBadge.h"
 
-#include "BrevantApp/Views/SymbolPainter.h"
+#include "BrevantApp/Icons/SymbolPainter.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QPainter>

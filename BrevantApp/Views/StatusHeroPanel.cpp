@@ -1,15 +1,16 @@
 #include "BrevantApp/Views/StatusHeroPanel.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/StatusTexts.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 #include "BrevantApp/Views/ButtonStyle.h"
-#include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/ServiceControlButtons.h"
 #include "BrevantApp/Views/StatusBadge.h"
 #include "BrevantApp/Views/StatusCopyRow.h"
-#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ void StatusHeroPanel::redraw()
     const auto status = state.status();
     // A forwarder whose target does not answer forwards nothing: drawn as a failure.
     const auto tone = state.toneStatus();
-    const QColor tint = StatusPresentation::statusTint(tone);
+    const QColor tint = StatusTint::of(tone);
     setFill(ViewStyle::withOpacity(tint, 0.08));
     setOutline(ViewStyle::withOpacity(tint, 0.24), 1);
     badge_->setStatus(StatusPresentation::bigSymbol(tone), tint);

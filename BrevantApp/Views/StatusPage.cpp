@@ -1,10 +1,10 @@
 #include "BrevantApp/Views/StatusPage.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceState.h"
-#include "BrevantApp/StatusTexts.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 #include "BrevantApp/Views/DetailGrid.h"
-#include "BrevantApp/Views/DisplayTexts.h"
 #include "BrevantApp/Views/FirstRunNotice.h"
 #include "BrevantApp/Views/PageHeader.h"
 #include "BrevantApp/Views/StatusHeroPanel.h"

@@ -1,7 +1,7 @@
 #include "BrevantApp/Views/StatusTile.h"
 
+#include "BrevantApp/Icons/SymbolIcon.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QHBoxLayout>

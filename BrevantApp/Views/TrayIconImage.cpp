@@ -1,8 +1,9 @@
 #include "BrevantApp/Views/TrayIconImage.h"
 
-#include "BrevantApp/Views/AppIconView.h"
-#include "BrevantApp/Views/StatusPresentation.h"
-#include "BrevantApp/Views/SymbolPainter.h"
+#include "BrevantApp/Icons/AppIconImage.h"
+#include "BrevantApp/Icons/SymbolPainter.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -20,7 +21,7 @@ QImage TrayIconImage::render(BrevantCore::ServiceStatus status, int pixels)
     // The application icon fills the upper left part, leaving the corner to the badge.
     const qreal edge = pixels;
     const qreal iconEdge = edge * 0.86;
-    painter.drawImage(QRectF(0, 0, iconEdge, iconEdge), AppIconView::render(qMax(1, qRound(iconEdge * 2))));
+    painter.drawImage(QRectF(0, 0, iconEdge, iconEdge), AppIconImage::render(qMax(1, qRound(iconEdge * 2))));
 
     // The badge: a white disc with a thin dark rim, so it reads on light and dark panels,
     // and on it the status symbol in the status tint.
@@ -31,7 +32,7 @@ QImage TrayIconImage::render(BrevantCore::ServiceStatus status, int pixels)
     painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
     const qreal inset = badge * 0.1;
     SymbolPainter::paint(painter, disc.adjusted(inset, inset, -inset, -inset),
-                         StatusPresentation::menuBarSymbol(status), StatusPresentation::statusTint(status));
+                         StatusPresentation::menuBarSymbol(status), StatusTint::of(status));
     return image;
 }
 

@@ -1,14 +1,15 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/Views/AppIconView.h"
+#include "BrevantApp/Icons/AppIconImage.h"
+#include "BrevantApp/Icons/ForwarderGlyph.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/AppRuntimeIcon.h"
-#include "BrevantApp/Views/ForwarderGlyph.h"
-#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QIcon>
 
-using BrevantApp::AppIconView;
+using BrevantApp::AppIconImage;
 
 namespace {
 
@@ -58,8 +59,8 @@ private slots:
     void measuresScaleWithTheSize()
     {
         QFETCH(double, size);
-        QTEST(qRound(AppIconView::arrowLineWidthRatio * size * 100) / 100.0, "lineWidth");
-        QTEST(qRound(AppIconView::dotDiameterRatio * size * 100) / 100.0, "dotDiameter");
+        QTEST(qRound(AppIconImage::arrowLineWidthRatio * size * 100) / 100.0, "lineWidth");
+        QTEST(qRound(AppIconImage::dotDiameterRatio * size * 100) / 100.0, "dotDiameter");
     }
 
     void renderedColours_data()
@@ -72,7 +73,7 @@ private slots:
     void renderedColours()
     {
         QFETCH(int, pixels);
-        const QImage image = AppIconView::render(pixels);
+        const QImage image = AppIconImage::render(pixels);
         QCOMPARE(image.size(), QSize(pixels, pixels));
         const auto at = [&](double x, double y) {
             return image.pixelColor(qRound(x * pixels), qRound(y * pixels));
@@ -115,7 +116,7 @@ private slots:
             const QColor rim = image.pixelColor(64 - badge / 2, 61);
             QVERIFY2(rim.lightness() > 200, qPrintable(rim.name()));
             // The status symbol in the status's tint on it.
-            const QColor tint = BrevantApp::StatusPresentation::statusTint(status);
+            const QColor tint = BrevantApp::StatusTint::of(status);
             int tinted = 0;
             for (int y = 64 - badge; y < 64; ++y) {
                 for (int x = 64 - badge; x < 64; ++x) {

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "BrevantApp/AppLocations.h"
-#include "BrevantApp/ForwarderExecutable.h"
+#include "BrevantApp/Texts/ForwarderExecutable.h"
 
 #include <QTemporaryDir>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "BrevantApp/AppComposition.h"
 #include "BrevantApp/BrevantApplication.h"
 #include "BrevantApp/MainWindow.h"
-#include "BrevantApp/ServiceRuntime.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantApp/Views/MenuBarView.h"
 
 #include <QSystemTrayIcon>

@@ -1,8 +1,8 @@
 #include "ModelHarness.h"
 #include "TestEnvironment.h"
 
-#include "BrevantApp/ConnectionRefresher.h"
-#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/Service/ConnectionRefresher.h"
+#include "BrevantApp/Service/ServiceState.h"
 
 #include <QWidget>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/ControlClient.h"
-#include "BrevantApp/ControlServer.h"
+#include "BrevantApp/Control/ControlClient.h"
+#include "BrevantApp/Control/ControlServer.h"
 
 #include <QJsonObject>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include "support/FakeTargetResolver.h"
 #include "support/TempDir.h"
 
-#include "BrevantApp/ControllerQueue.h"
+#include "BrevantApp/Service/ControllerQueue.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Process/SocatManager.h"

@@ -3,14 +3,16 @@
 #include "app/FakeNotificationService.h"
 #include "app/PrivateSessionBus.h"
 
-#include "BrevantApp/DBusDesktopNotifier.h"
-#include "BrevantApp/ServiceNotifier.h"
+#include "BrevantApp/AppComposition.h"
+#include "BrevantApp/Notify/DBusDesktopNotifier.h"
+#include "BrevantApp/Notify/ServiceNotifier.h"
 
 #include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 
 #include <memory>
 
+using BrevantApp::AppComposition;
 using BrevantApp::DBusDesktopNotifier;
 using BrevantApp::NotificationPolicy;
 using BrevantApp::ServiceNotifier;
@@ -127,7 +129,7 @@ private slots:
         service_ = std::make_unique<FakeNotificationService>();
         QVERIFY(service_->registerOn(bus_->connect(QStringLiteral("service%1").arg(connections_))));
         notifier_ = std::make_unique<DBusDesktopNotifier>(
-            bus_->connect(QStringLiteral("client%1").arg(connections_)));
+            bus_->connect(QStringLiteral("client%1").arg(connections_)), AppComposition::notificationIcon());
     }
 
     void cleanup()

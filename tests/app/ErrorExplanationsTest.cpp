@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/ErrorExplanations.h"
+#include "BrevantApp/Texts/ErrorExplanations.h"
 
 using BrevantApp::ErrorExplanations;
 using BrevantCore::ServiceErrorKind;

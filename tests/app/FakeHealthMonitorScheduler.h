@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrevantApp/HealthMonitorScheduler.h"
+#include "BrevantApp/Service/HealthMonitorScheduler.h"
 
 #include <functional>
 #include <vector>

@@ -6,8 +6,8 @@
 #include "support/FakeTargetResolver.h"
 #include "support/TempDir.h"
 
-#include "BrevantApp/ControllerQueue.h"
-#include "BrevantApp/ForwarderWatchdog.h"
+#include "BrevantApp/Service/ControllerQueue.h"
+#include "BrevantApp/Service/ForwarderWatchdog.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Process/SocatManager.h"

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/InterfaceLanguage.h"
-#include "BrevantApp/NotificationTexts.h"
+#include "BrevantApp/Texts/InterfaceLanguage.h"
+#include "BrevantApp/Texts/NotificationTexts.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
-#include "BrevantApp/LogFilter.h"
+#include "BrevantApp/Service/LogFilter.h"
 #include "BrevantApp/Views/LogView.h"
 #include "BrevantApp/Views/LogsPage.h"
 #include "BrevantApp/Views/ViewStyle.h"

@@ -2,8 +2,9 @@
 #include "ViewHarness.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/SettingsDraft.h"
-#include "BrevantApp/SettingsEditor.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantApp/Settings/SettingsEditor.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/CapsuleBadge.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
@@ -15,9 +16,9 @@
 #include "BrevantApp/Views/StatusHeroPanel.h"
 #include "BrevantApp/Views/StatusMetric.h"
 #include "BrevantApp/Views/StatusPage.h"
-#include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantApp/Views/StatusQuickGrid.h"
 #include "BrevantApp/Views/StatusTile.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QClipboard>
@@ -34,6 +35,7 @@
 
 using BrevantApp::AppSection;
 using BrevantApp::StatusPresentation;
+using BrevantApp::StatusTint;
 using BrevantAppTest::ViewHarness;
 using BrevantCore::ServiceStatus;
 
@@ -68,7 +70,7 @@ private slots:
         QFETCH(ServiceStatus, status);
         ViewHarness harness;
         harness.bringInto(status);
-        const QColor tint = StatusPresentation::statusTint(status);
+        const QColor tint = StatusTint::of(status);
 
         QCOMPARE(harness.labelText("summaryTitle"), StatusPresentation::summaryTitle(status));
         QCOMPARE(harness.find<BrevantApp::StatusDot>("summaryDot")->color(), tint);

@@ -1,10 +1,10 @@
 #include "ModelHarness.h"
 #include "TestEnvironment.h"
 
-#include "BrevantApp/Views/DisplayTexts.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/MenuBarView.h"
-#include "BrevantApp/Views/StatusPresentation.h"
-#include "BrevantApp/Views/SymbolIcon.h"
 #include "BrevantApp/Views/TrayIconImage.h"
 
 #include <QMenu>

@@ -1,10 +1,11 @@
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
-#include "BrevantApp/Views/AppIconView.h"
+#include "BrevantApp/Icons/AppIconImage.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/DetailGrid.h"
 #include "BrevantApp/Views/LineLimitedLabel.h"
-#include "BrevantApp/Views/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantCore/Networking/HttpClientError.h"
 
 #include <QApplication>
@@ -229,7 +230,7 @@ private slots:
                     .startsWith(QStringLiteral("10.0.0.5:3260 无法连接（连接被拒绝）。")));
         QCOMPARE(harness.find("summaryTitle")->text(), QStringLiteral("目标不可达"));
         QVERIFY(harness.find("summaryExplanation")->isVisible());
-        const QColor red = BrevantApp::StatusPresentation::statusTint(ServiceStatus::failed);
+        const QColor red = BrevantApp::StatusTint::of(ServiceStatus::failed);
         QCOMPARE(harness.find("heroTitle")->palette().color(QPalette::WindowText), red);
         save(harness.view().grab(), QStringLiteral("status-target-unreachable"));
 
@@ -262,7 +263,7 @@ private slots:
     {
         for (const int pixels : {34, 128, 512}) {
             const QString file = folder() + QStringLiteral("/icon-%1%2.png").arg(pixels).arg(scaleSuffix());
-            QVERIFY2(BrevantApp::AppIconView::render(pixels).save(file), qPrintable(file));
+            QVERIFY2(BrevantApp::AppIconImage::render(pixels).save(file), qPrintable(file));
         }
     }
 };

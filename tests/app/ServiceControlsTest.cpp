@@ -2,8 +2,8 @@
 #include "ViewHarness.h"
 
 #include "BrevantApp/AppViewModel.h"
-#include "BrevantApp/ServiceControls.h"
-#include "BrevantApp/ServiceState.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Texts/ServiceControls.h"
 #include "BrevantApp/Views/MainWindowView.h"
 #include "BrevantApp/Views/MenuBarView.h"
 

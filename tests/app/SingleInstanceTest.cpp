@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/SingleInstance.h"
-#include "BrevantApp/UserRuntimeDirectory.h"
+#include "BrevantApp/Control/SingleInstance.h"
+#include "BrevantApp/Control/UserRuntimeDirectory.h"
 
 #include <QLockFile>
 #include <QSignalSpy>

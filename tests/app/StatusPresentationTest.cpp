@@ -1,9 +1,10 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/Views/DisplayTexts.h"
-#include "BrevantApp/Views/StatusPresentation.h"
-#include "BrevantApp/Views/SymbolIcon.h"
-#include "BrevantApp/Views/SymbolPainter.h"
+#include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Icons/SymbolPainter.h"
+#include "BrevantApp/Texts/DisplayTexts.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
+#include "BrevantApp/Views/StatusTint.h"
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 using BrevantApp::DisplayTexts;
 using BrevantApp::StatusPresentation;
+using BrevantApp::StatusTint;
 using BrevantApp::ViewStyle;
 using BrevantCore::ServiceStatus;
 
@@ -93,7 +95,7 @@ private slots:
     {
         QFETCH(ServiceStatus, status);
         QFETCH(QColor, tint);
-        QCOMPARE(StatusPresentation::statusTint(status), tint);
+        QCOMPARE(StatusTint::of(status), tint);
         QTEST(StatusPresentation::summaryTitle(status), "summary");
         QTEST(StatusPresentation::heroTitle(status), "hero");
         QTEST(StatusPresentation::menuTitle(status), "menu");

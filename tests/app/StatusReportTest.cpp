@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/StatusReport.h"
+#include "BrevantApp/Control/StatusReport.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/StatusTexts.h"
-#include "BrevantApp/TimerHealthMonitorScheduler.h"
+#include "BrevantApp/Service/TimerHealthMonitorScheduler.h"
+#include "BrevantApp/Texts/StatusTexts.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

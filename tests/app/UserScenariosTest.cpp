@@ -2,10 +2,10 @@
 #include "ViewHarness.h"
 
 #include "BrevantApp/AppLocations.h"
+#include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
 #include "BrevantApp/Views/SettingsForm.h"
 #include "BrevantApp/Views/SettingsPage.h"
-#include "BrevantApp/Views/StatusPresentation.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
 
 #include <QLineEdit>

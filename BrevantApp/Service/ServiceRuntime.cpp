@@ -1,0 +1,117 @@
+#include "BrevantApp/Service/ServiceRuntime.h"
+
+#include "BrevantApp/Notify/ServiceNotifier.h"
+#include "BrevantApp/Service/ClosableTargetResolver.h"
+#include "BrevantApp/Service/ControllerQueue.h"
+#include "BrevantApp/Service/ForwarderWatchdog.h"
+#include "BrevantApp/Service/HealthMonitor.h"
+#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceActions.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Service/UnixSignalWatcher.h"
+#include "BrevantCore/Process/ConnectProbing.h"
+#include "BrevantCore/Process/PidfdExitWatcher.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+#include <QCoreApplication>
+#include <csignal>
+
+namespace BrevantApp {
+
+using BrevantCore::ServiceController;
+using BrevantCore::ServiceSnapshot;
+
+ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
+{
+    std::function<void()> endLookups;
+    if (parts.lookups) {
+        // Quitting waits neither for a hung discovery server nor for a target that never answers.
+        endLookups = [lookups = parts.lookups, probe = parts.targetProbe] {
+            lookups->close();
+            if (probe) {
+                probe->close();
+            }
+        };
+    }
+    queue_ = std::make_unique<ControllerQueue>(std::move(parts.controller), std::move(endLookups));
+    state_ = std::make_unique<ServiceState>(parts.socatExecutable, parts.bundledSocat);
+    logs_ = std::make_unique<LogPreview>(*queue_);
+    monitor_ =
+        std::make_unique<HealthMonitor>(*queue_, *state_, *logs_, std::move(parts.healthMonitorScheduler));
+    auto terminate = parts.terminateApplication ? std::move(parts.terminateApplication)
+                                                : std::function<void()>([] { QCoreApplication::quit(); });
+    actions_ = std::make_unique<ServiceActions>(*queue_, *state_, *logs_, *monitor_, std::move(terminate));
+    if (parts.watchSignals) {
+        signalWatcher_ =
+            std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
+        connect(signalWatcher_.get(), &UnixSignalWatcher::signalReceived, actions_.get(),
+                &ServiceActions::quit);
+    }
+    if (parts.desktopNotifier) {
+        desktopNotifier_ = std::move(parts.desktopNotifier);
+        serviceNotifier_ = std::make_unique<ServiceNotifier>(*desktopNotifier_);
+        connect(state_.get(), &ServiceState::snapshotTaken, this,
+                [this](const ServiceSnapshot& snapshot, SnapshotOrigin origin) {
+                    // Whether the window is open (and re-reads the port) never changes what is told.
+                    if (origin == SnapshotOrigin::refresh) {
+                        return;
+                    }
+                    serviceNotifier_->observe(snapshot, origin == SnapshotOrigin::userAction
+                                                            ? NotificationPolicy::Origin::action
+                                                            : NotificationPolicy::Origin::check);
+                });
+    }
+    logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
+    if (parts.forwarderExits) {
+        forwarderExits_ = std::move(parts.forwarderExits);
+        watchdog_ = std::make_unique<ForwarderWatchdog>(
+            *queue_,
+            [this](const ServiceSnapshot& snapshot) {
+                state_->apply(snapshot);
+                logs_->refresh();
+            },
+            [this] { return state_->savedConfig().checkIntervalSeconds; });
+        forwarderExits_->setHandler(
+            [watchdog = watchdog_.get()](std::int32_t pid) { watchdog->forwarderExited(pid); });
+    }
+}
+
+ServiceRuntime::~ServiceRuntime()
+{
+    if (forwarderExits_) {
+        // Waits for a report in progress; none reaches the watchdog after this.
+        forwarderExits_->setHandler(nullptr);
+    }
+    monitor_->stop();
+    // Operations already queued still run (a stop must not be lost); their results are
+    // dropped, as nobody is left to show them.
+    queue_->shutdown();
+}
+
+void ServiceRuntime::setNotificationActionHandler(DesktopNotifying::ActionHandler handler)
+{
+    if (desktopNotifier_) {
+        desktopNotifier_->setActionHandler(std::move(handler));
+    }
+}
+
+void ServiceRuntime::start()
+{
+    queue_->run(
+        this, [](ServiceController& controller) { return controller.load(true); },
+        [this](const ServiceSnapshot& loaded) {
+            state_->apply(loaded);
+            queue_->run(
+                this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
+                [this](const ServiceSnapshot& refreshed) {
+                    // The start-up is told once, by its load: this is only the port re-read.
+                    state_->apply(refreshed, SnapshotOrigin::refresh);
+                    logs_->refresh([this] {
+                        emit startupFinished();
+                        monitor_->start();
+                    });
+                });
+        });
+}
+
+} // namespace BrevantApp

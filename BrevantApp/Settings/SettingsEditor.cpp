@@ -1,0 +1,117 @@
+#include "BrevantApp/Settings/SettingsEditor.h"
+
+#include "BrevantApp/Service/ControllerQueue.h"
+#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Settings/AutoStartEntry.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
+#include "BrevantCore/Service/ServiceController.h"
+
+namespace BrevantApp {
+
+using BrevantCore::ForwarderConfig;
+using BrevantCore::ServiceController;
+using BrevantCore::ServiceSnapshot;
+
+SettingsEditor::SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft,
+                               LogPreview& logs, AutoStartEntry& autoStart, QObject* parent)
+    : QObject(parent), queue_(queue), state_(state), draft_(draft), logs_(logs), autoStart_(autoStart),
+      feedbackText_(QStringLiteral("修改配置后请点击保存设置。"))
+{
+}
+
+void SettingsEditor::setFeedback(const QString& text, bool isError)
+{
+    if (text == feedbackText_ && isError == feedbackIsError_) {
+        return;
+    }
+    feedbackText_ = text;
+    feedbackIsError_ = isError;
+    emit feedbackChanged();
+}
+
+bool SettingsEditor::validateDraft()
+{
+    // The URL is checked first: with both drafts wrong, only its text shows.
+    const auto problem = draft_.problem();
+    if (problem == SettingsDraft::Problem::discoveryURL) {
+        setFeedback(QStringLiteral("动态地址接口无效，请输入 http:// 或 https:// 开头的完整地址。"), true);
+        return false;
+    }
+    if (problem == SettingsDraft::Problem::listenPort) {
+        setFeedback(QStringLiteral("本地监听端口无效，请输入 1024 到 65535 之间的数字。"), true);
+        return false;
+    }
+    draft_.normaliseTexts();
+    return true;
+}
+
+void SettingsEditor::save()
+{
+    if (!validateDraft()) {
+        return;
+    }
+    setFeedback(QStringLiteral("正在保存设置..."), false);
+    send(*draft_.config(), [this](const ServiceSnapshot&) { logs_.refresh(); });
+}
+
+void SettingsEditor::savePendingThen(std::function<void(bool)> then)
+{
+    if (!draft_.hasUnsavedChanges()) {
+        then(true);
+        return;
+    }
+    if (!validateDraft()) {
+        then(false);
+        return;
+    }
+    setFeedback(QStringLiteral("检测到设置变更，正在先保存..."), false);
+    send(*draft_.config(),
+         [then = std::move(then)](const ServiceSnapshot& snapshot) { then(!snapshot.lastError); });
+}
+
+void SettingsEditor::send(const ForwarderConfig& config, std::function<void(const ServiceSnapshot&)> then)
+{
+    queue_.run(
+        this, [config](ServiceController& controller) { return controller.saveConfig(config); },
+        [this, then = std::move(then)](const ServiceSnapshot& snapshot) {
+            state_.apply(snapshot, SnapshotOrigin::userAction);
+            // Saved or refused, the fields show the saved configuration again.
+            draft_.discard();
+            showSaveResult(snapshot);
+            then(snapshot);
+        });
+}
+
+void SettingsEditor::showSaveResult(const ServiceSnapshot& snapshot)
+{
+    if (snapshot.lastError) {
+        setFeedback(QStringLiteral("保存失败：") + QString::fromStdString(*snapshot.lastError), true);
+    } else if (snapshot.forwarderRestarted) {
+        // The controller says so: a running forwarder is restarted only when what it
+        // depends on changed (not for the check interval, say).
+        setFeedback(QStringLiteral("设置已保存，运行中的转发已按新配置自动重启。"), false);
+    } else {
+        setFeedback(QStringLiteral("设置已保存。启动状态变更请使用上方启动/停止按钮。"), false);
+    }
+}
+
+void SettingsEditor::reset()
+{
+    draft_.resetToDefaults();
+    setFeedback(QStringLiteral("已恢复默认值，点击保存设置后生效。"), false);
+}
+
+void SettingsEditor::setAutoStartPreference(bool enabled)
+{
+    if (const auto error = autoStart_.setEnabled(enabled)) {
+        setFeedback(QStringLiteral("开机启动设置失败：") + QString::fromStdString(*error), true);
+        return;
+    }
+    draft_.setAutoStart(enabled);
+    setFeedback(enabled ? QStringLiteral("开机启动已开启，点击保存设置后同步保存偏好。")
+                        : QStringLiteral("开机启动已关闭，点击保存设置后同步保存偏好。"),
+                false);
+}
+
+} // namespace BrevantApp

@@ -1,0 +1,127 @@
+#include "BrevantApp/Texts/StatusPresentation.h"
+
+namespace BrevantApp {
+
+using BrevantCore::ServiceStatus;
+
+namespace {
+
+// One row of the presentation table; the order of the fields follows the functions below.
+struct Row {
+    const char* summary;
+    const char* hero;
+    const char* menu;
+    const char* badge;
+    const char* bigSymbol;
+    const char* menuBarSymbol;
+    const char* heroSubtitle;
+    const char* settingsDescription;
+};
+
+const Row& rowFor(ServiceStatus status)
+{
+    static const Row stopped{"关闭",
+                             "已关闭",
+                             "已停止",
+                             "已停止",
+                             "pause.circle.fill",
+                             "circle",
+                             "本机端口没有转发服务。",
+                             "转发服务当前未运行，配置保存后需要手动启动。"};
+    static const Row starting{"启动中",
+                              "启动中",
+                              "启动中",
+                              "正在启动",
+                              "arrow.up.circle.fill",
+                              "arrow.triangle.2.circlepath.circle.fill",
+                              "正在建立本机监听和目标转发。",
+                              "正在启动本地监听和转发进程。"};
+    static const Row running{"运行中",
+                             "运行中",
+                             "运行中",
+                             "运行中",
+                             "checkmark.circle.fill",
+                             "arrow.left.arrow.right.circle.fill",
+                             "转发服务正在工作。",
+                             "转发服务正在运行，本机 iSCSI 客户端可连接本地监听地址。"};
+    static const Row stopping{"关闭中",
+                              "关闭中",
+                              "停止中",
+                              "正在停止",
+                              "stop.circle.fill",
+                              "circle",
+                              "正在关闭当前转发进程。",
+                              "正在停止当前转发进程。"};
+    static const Row failed{"异常",
+                            "异常",
+                            "异常",
+                            "异常",
+                            "exclamationmark.triangle.fill",
+                            "exclamationmark.triangle.fill",
+                            "转发服务需要处理错误后再运行。",
+                            "转发服务出现异常，请查看最近错误或运行日志。"};
+    static const Row checking{"检查中",
+                              "检查中",
+                              "检查中",
+                              "正在检查",
+                              "arrow.triangle.2.circlepath.circle.fill",
+                              "arrow.triangle.2.circlepath.circle.fill",
+                              "正在检查目标地址和本机监听。",
+                              "正在检查目标地址、监听端口和转发进程状态。"};
+    switch (status) {
+    case ServiceStatus::stopped:
+        return stopped;
+    case ServiceStatus::starting:
+        return starting;
+    case ServiceStatus::running:
+        return running;
+    case ServiceStatus::stopping:
+        return stopping;
+    case ServiceStatus::failed:
+        return failed;
+    case ServiceStatus::checking:
+        return checking;
+    }
+    return stopped;
+}
+
+} // namespace
+
+QString StatusPresentation::summaryTitle(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).summary);
+}
+QString StatusPresentation::heroTitle(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).hero);
+}
+QString StatusPresentation::menuTitle(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).menu);
+}
+QString StatusPresentation::badgeTitle(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).badge);
+}
+
+QString StatusPresentation::bigSymbol(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).bigSymbol);
+}
+
+QString StatusPresentation::menuBarSymbol(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).menuBarSymbol);
+}
+
+QString StatusPresentation::heroSubtitle(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).heroSubtitle);
+}
+
+QString StatusPresentation::settingsDescription(ServiceStatus status)
+{
+    return QString::fromUtf8(rowFor(status).settingsDescription);
+}
+
+} // namespace BrevantApp
