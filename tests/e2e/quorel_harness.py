@@ -70,7 +70,8 @@ class EchoTarget:
     """A TCP server that answers every line with its tag and the line, so a test can tell
     which target a forwarded connection reached."""
 
-    def __init__(self, tag, host="127.0.0.1"):
+    def __init__(self, tag, host="127.0.0.1", port=0):
+        """port: 0 for a free one, or the port of a target that was closed, to bring it back."""
         self.tag = tag.encode()
         self.connections = 0
         self._lock = threading.Lock()
@@ -96,7 +97,7 @@ class EchoTarget:
             daemon_threads = True
             address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
 
-        self._server = Server((host, 0), Handler)
+        self._server = Server((host, port), Handler)
         self.host = host
         self.port = self._server.server_address[1]
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
