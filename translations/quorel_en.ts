@@ -181,6 +181,17 @@ The local listener %2 stays up; forwarding resumes by itself once the target ans
     </message>
 </context>
 <context>
+    <name>SettingsEditor</name>
+    <message>
+        <source>请输入 1024 到 65535 之间的数字</source>
+        <translation>Enter a number from 1024 to 65535</translation>
+    </message>
+    <message>
+        <source>请输入 http:// 或 https:// 开头的完整地址</source>
+        <translation>Enter a complete address beginning with http:// or https://</translation>
+    </message>
+</context>
+<context>
     <name>SettingsStatusPanel</name>
     <message>
         <source>当前目标：</source>

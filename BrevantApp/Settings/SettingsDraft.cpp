@@ -191,6 +191,18 @@ std::optional<SettingsDraft::Problem> SettingsDraft::problem() const
     return std::nullopt;
 }
 
+QList<SettingsDraft::Problem> SettingsDraft::problems() const
+{
+    QList<Problem> found;
+    if (!validListenPort(listenPortText())) {
+        found << Problem::listenPort;
+    }
+    if (!validDiscoveryURL(discoveryURLText().trimmed())) {
+        found << Problem::discoveryURL;
+    }
+    return found;
+}
+
 ForwarderConfig SettingsDraft::workingConfig() const
 {
     ForwarderConfig result = saved();

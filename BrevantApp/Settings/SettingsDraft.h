@@ -3,6 +3,7 @@
 #include "BrevantCore/Models/ForwarderConfig.h"
 #include "BrevantCore/Models/Url.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -67,6 +68,8 @@ public:
     BrevantCore::ForwarderConfig workingConfig() const;
     // The first draft text that is wrong, if any.
     std::optional<Problem> problem() const;
+    // Every draft text that is wrong, in the form's order (the listen port, then the URL).
+    QList<Problem> problems() const;
     // The saved configuration with every edit applied (its target and recent ports always the
     // saved ones); none while a draft text is wrong.
     std::optional<BrevantCore::ForwarderConfig> config() const;

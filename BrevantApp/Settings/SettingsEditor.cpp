@@ -7,6 +7,8 @@
 #include "BrevantApp/Settings/SettingsDraft.h"
 #include "BrevantCore/Service/ServiceController.h"
 
+#include <QCoreApplication>
+
 namespace BrevantApp {
 
 using BrevantCore::ForwarderConfig;
@@ -18,6 +20,40 @@ SettingsEditor::SettingsEditor(ControllerQueue& queue, ServiceState& state, Sett
     : QObject(parent), queue_(queue), state_(state), draft_(draft), logs_(logs), autoStart_(autoStart),
       feedbackText_(QStringLiteral("修改配置后请点击保存设置。"))
 {
+    // A marked field loses its mark once its text is right; the others keep theirs.
+    connect(&draft_, &SettingsDraft::changed, this, [this] {
+        if (fieldProblems_.isEmpty()) {
+            return;
+        }
+        const QList<SettingsDraft::Problem> now = draft_.problems();
+        QList<SettingsDraft::Problem> kept;
+        for (SettingsDraft::Problem problem : fieldProblems_) {
+            if (now.contains(problem)) {
+                kept << problem;
+            }
+        }
+        setFieldProblems(kept);
+    });
+}
+
+QString SettingsEditor::fieldMessage(SettingsDraft::Problem problem)
+{
+    switch (problem) {
+    case SettingsDraft::Problem::listenPort:
+        return QCoreApplication::translate("SettingsEditor", "请输入 1024 到 65535 之间的数字");
+    case SettingsDraft::Problem::discoveryURL:
+        return QCoreApplication::translate("SettingsEditor", "请输入 http:// 或 https:// 开头的完整地址");
+    }
+    return {};
+}
+
+void SettingsEditor::setFieldProblems(QList<SettingsDraft::Problem> problems)
+{
+    if (problems == fieldProblems_) {
+        return;
+    }
+    fieldProblems_ = std::move(problems);
+    emit feedbackChanged();
 }
 
 void SettingsEditor::setFeedback(const QString& text, bool isError)
@@ -32,7 +68,8 @@ void SettingsEditor::setFeedback(const QString& text, bool isError)
 
 bool SettingsEditor::validateDraft()
 {
-    // The URL is checked first: with both drafts wrong, only its text shows.
+    // Every wrong field is marked at once; the line under the form names the URL first.
+    setFieldProblems(draft_.problems());
     const auto problem = draft_.problem();
     if (problem == SettingsDraft::Problem::discoveryURL) {
         setFeedback(QStringLiteral("动态地址接口无效，请输入 http:// 或 https:// 开头的完整地址。"), true);
@@ -74,10 +111,14 @@ void SettingsEditor::send(const ForwarderConfig& config, std::function<void(cons
 {
     queue_.run(
         this, [config](ServiceController& controller) { return controller.saveConfig(config); },
-        [this, then = std::move(then)](const ServiceSnapshot& snapshot) {
+        [this, config, then = std::move(then)](const ServiceSnapshot& snapshot) {
             state_.apply(snapshot, SnapshotOrigin::userAction);
-            // Saved or refused, the fields show the saved configuration again.
-            draft_.discard();
+            // Saved, the fields show the saved configuration. Refused (a full disk, a
+            // read-only folder), they keep what the user typed, with the error beside them,
+            // so nothing typed is lost and a second save can try again.
+            if (!snapshot.lastError || snapshot.config == config) {
+                draft_.discard();
+            }
             showSaveResult(snapshot);
             then(snapshot);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrevantApp/SettingsDraft.h"
 #include "BrevantCore/Models/ForwarderConfig.h"
 
 #include <QObject>
@@ -16,7 +17,6 @@ class AutoStartEntry;
 class ControllerQueue;
 class LogPreview;
 class ServiceState;
-class SettingsDraft;
 
 // The settings page's editing: saves the draft through the controller, restores defaults,
 // switches start at login, saves pending edits before a service action, and keeps the
@@ -31,6 +31,11 @@ public:
 
     QString feedbackText() const { return feedbackText_; }
     bool feedbackIsError() const { return feedbackIsError_; }
+    // The fields a save refused, each to be marked with its message; a field leaves the list
+    // as soon as its text is right.
+    QList<SettingsDraft::Problem> fieldProblems() const { return fieldProblems_; }
+    // The message shown next to a refused field.
+    static QString fieldMessage(SettingsDraft::Problem problem);
 
     // Validates the draft and saves it (a running forwarder restarts on the new settings).
     void save();
@@ -51,6 +56,7 @@ private:
               std::function<void(const BrevantCore::ServiceSnapshot&)> then);
     void showSaveResult(const BrevantCore::ServiceSnapshot& snapshot);
     void setFeedback(const QString& text, bool isError);
+    void setFieldProblems(QList<SettingsDraft::Problem> problems);
 
     ControllerQueue& queue_;
     ServiceState& state_;
@@ -59,6 +65,7 @@ private:
     AutoStartEntry& autoStart_;
     QString feedbackText_;
     bool feedbackIsError_ = false;
+    QList<SettingsDraft::Problem> fieldProblems_;
 };
 
 } // namespace BrevantApp

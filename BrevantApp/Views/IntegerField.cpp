@@ -1,6 +1,8 @@
 #include "BrevantApp/Views/IntegerField.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace BrevantApp {
 
@@ -8,6 +10,8 @@ IntegerField::IntegerField(std::function<std::int64_t()> read, std::function<voi
                            QWidget* parent)
     : QLineEdit(parent), read_(std::move(read)), write_(std::move(write))
 {
+    // Digits only: a letter never lands in the field.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     connect(this, &QLineEdit::editingFinished, this, &IntegerField::commit);
     showHeldValue();
 }
@@ -31,7 +35,11 @@ void IntegerField::commit()
 
 void IntegerField::showHeldValue()
 {
-    const QString shown = QLocale().toString(static_cast<qlonglong>(read_()));
+    // Without group separators: the field takes digits only, and a "3,600" would be
+    // uneditable.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString shown = locale.toString(static_cast<qlonglong>(read_()));
     if (text() != shown) {
         setText(shown);
     }

@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace BrevantApp {
 
@@ -78,6 +80,7 @@ QWidget* withControl(QWidget* parent, QWidget* control, QLabel* note)
 SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     : RoundedPanel(parent), viewModel_(viewModel), listenHost_(new QLineEdit(this)),
       listenPort_(new QLineEdit(this)), discoveryURL_(new QLineEdit(this)),
+      listenPortMessage_(new QLabel(this)), discoveryURLMessage_(new QLabel(this)),
       checkInterval_(new IntegerField(
           [&draft = viewModel.draft()] { return draft.checkIntervalSeconds(); },
           [&draft = viewModel.draft()](std::int64_t value) { draft.setCheckIntervalSeconds(value); }, this)),
@@ -114,7 +117,21 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(QStringLiteral("本地监听地址"), listenHost_);
     form->addRow(QStringLiteral("本地监听端口"), listenPort_);
+    form->addRow(QString(), listenPortMessage_);
     form->addRow(QStringLiteral("动态地址接口"), discoveryURL_);
+    form->addRow(QString(), discoveryURLMessage_);
+    form_ = form;
+    for (QLabel* message : {listenPortMessage_, discoveryURLMessage_}) {
+        message->setFont(ViewStyle::callout());
+        message->setWordWrap(true);
+        ViewStyle::setForeground(message, ViewStyle::red());
+        form->setRowVisible(message, false);
+    }
+    listenPortMessage_->setObjectName(QStringLiteral("listenPortMessage"));
+    discoveryURLMessage_->setObjectName(QStringLiteral("discoveryURLMessage"));
+    // A port is digits, with the plus sign and surrounding spaces a paste may bring.
+    listenPort_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*\\+?[0-9]*\\s*")), listenPort_));
     form->addRow(QStringLiteral("检查间隔"),
                  withUnit(this, checkInterval_, QStringLiteral("秒"), checkIntervalNote_));
     form->addRow(QStringLiteral("失败阈值"), withUnit(this, failureThreshold_, QStringLiteral("次")));
@@ -177,6 +194,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
             [this](int index) { viewModel_.draft().setLanguage(language_->itemData(index).toString()); });
     connect(&draft, &SettingsDraft::changed, this, &SettingsForm::redrawDraft);
     connect(&viewModel_.autoStart(), &AutoStartEntry::changed, this, &SettingsForm::redrawAutoStart);
+    connect(&settings, &SettingsEditor::feedbackChanged, this, &SettingsForm::redrawProblems);
     redrawDraft();
     redrawAutoStart();
 }
@@ -196,6 +214,26 @@ void SettingsForm::redrawDraft()
     const std::int64_t minimum = HealthMonitor::minimumIntervalSeconds;
     checkIntervalNote_->setText(
         draft.checkIntervalSeconds() < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
+}
+
+void SettingsForm::redrawProblems()
+{
+    const QList<SettingsDraft::Problem> problems = viewModel_.settings().fieldProblems();
+    const std::pair<SettingsDraft::Problem, std::pair<QLineEdit*, QLabel*>> fields[] = {
+        {SettingsDraft::Problem::listenPort, {listenPort_, listenPortMessage_}},
+        {SettingsDraft::Problem::discoveryURL, {discoveryURL_, discoveryURLMessage_}}};
+    for (const auto& [problem, widgets] : fields) {
+        const auto& [field, message] = widgets;
+        const bool wrong = problems.contains(problem);
+        message->setText(wrong ? SettingsEditor::fieldMessage(problem) : QString());
+        form_->setRowVisible(message, wrong);
+        field->setStyleSheet(wrong ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 3px;"
+                                                    " padding: 3px; }")
+                                         .arg(ViewStyle::red().name())
+                                   : QString());
+        // Screen readers hear why, not only that something is red.
+        field->setAccessibleDescription(message->text());
+    }
 }
 
 void SettingsForm::redrawLanguage()

@@ -3,6 +3,7 @@
 #include "BrevantApp/Views/RoundedPanel.h"
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 
@@ -32,6 +33,7 @@ public:
     QComboBox* languageBox() const { return language_; }
 
 private:
+    void redrawProblems();
     void redrawDraft();
     void redrawAutoStart();
     void redrawLanguage();
@@ -40,6 +42,10 @@ private:
     QLineEdit* listenHost_;
     QLineEdit* listenPort_;
     QLineEdit* discoveryURL_;
+    // The messages next to a refused listen port and discovery URL.
+    QLabel* listenPortMessage_;
+    QLabel* discoveryURLMessage_;
+    QFormLayout* form_ = nullptr;
     IntegerField* checkInterval_;
     IntegerField* failureThreshold_;
     IntegerField* logRetention_;

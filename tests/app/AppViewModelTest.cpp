@@ -256,9 +256,17 @@ private slots:
         QVERIFY(model.state().lastErrorText() != QStringLiteral("无"));
         QCOMPARE(model.settings().feedbackText(),
                  QStringLiteral("保存失败：") + model.state().lastErrorText());
-        // The draft is dropped all the same: the fields show what the controller holds.
+        // What the user typed stays in the form beside the error, for a second try.
+        QVERIFY(model.draft().hasUnsavedChanges());
+        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18090"));
+        QCOMPARE(harness.model().state().savedConfig().listenPort, 18082);
+        // The folder freed, the same edits save.
+        std::filesystem::remove_all(harness.configFile());
+        model.settings().save();
+        harness.settle();
+        QVERIFY(!model.settings().feedbackIsError());
         QVERIFY(!model.draft().hasUnsavedChanges());
-        QCOMPARE(model.draft().listenPortText(), QStringLiteral("18082"));
+        QCOMPARE(harness.readConfig().listenPort, 18090);
     }
 
     void actionSavesPendingDraftsFirst_data()

@@ -9,8 +9,10 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
 
@@ -164,11 +166,12 @@ private slots:
                                             << "90" << true << qint64(90) << qint64(3) << qint64(1);
         QTest::newRow("interval on focus loss") << "checkIntervalField"
                                                 << "120" << false << qint64(120) << qint64(3) << qint64(1);
+        // Digits only: letters never land in the field, whatever is around them.
         QTest::newRow("interval, letters") << "checkIntervalField"
                                            << "abc" << true << qint64(60) << qint64(3) << qint64(1);
         QTest::newRow("interval, number and letters")
             << "checkIntervalField"
-            << "12a" << false << qint64(60) << qint64(3) << qint64(1);
+            << "12a" << false << qint64(12) << qint64(3) << qint64(1);
         QTest::newRow("threshold") << "failureThresholdField"
                                    << "5" << true << qint64(60) << qint64(5) << qint64(1);
         QTest::newRow("threshold, out of range is kept for the save to judge")
@@ -189,8 +192,11 @@ private slots:
         harness.select(AppSection::settings);
         auto* edit = harness.find<QLineEdit>(field);
         retype(edit, typed);
+        QString digits = typed;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
         if (!typed.isEmpty()) {
-            QCOMPARE(edit->text(), typed);
+            // A text of letters alone leaves the selected number in place.
+            QCOMPARE(edit->text(), digits.isEmpty() ? QStringLiteral("60") : digits);
         } else {
             QTest::keyClick(edit, Qt::Key_Backspace);
         }
@@ -384,6 +390,70 @@ private slots:
         QCOMPARE(feedback->text(), savedFeedback);
         QCOMPARE(harness.models.readConfig().listenPort, 19010);
         QCOMPARE(harness.labelText("summaryListenAddress"), QStringLiteral("127.0.0.1:19010"));
+    }
+
+    // A save marks every wrong field at once, each with its message beside it; a field's
+    // mark goes as soon as its text is right, the other's stays.
+    void everyWrongFieldIsMarked_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("portMarked");
+        QTest::addColumn<bool>("urlMarked");
+        QTest::addColumn<QString>("feedback");
+        const QString urlText =
+            QStringLiteral("动态地址接口无效，请输入 http:// 或 https:// 开头的完整地址。");
+        const QString portText = QStringLiteral("本地监听端口无效，请输入 1024 到 65535 之间的数字。");
+        QTest::newRow("both") << "80"
+                              << "ftp://discovery.test/x" << true << true << urlText;
+        QTest::newRow("port") << "65536"
+                              << "http://discovery.test/x" << true << false << portText;
+        QTest::newRow("url") << "18090"
+                             << "http:///x" << false << true << urlText;
+    }
+    void everyWrongFieldIsMarked()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, url);
+        QFETCH(bool, portMarked);
+        QFETCH(bool, urlMarked);
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        BrevantApp::SettingsForm* fields = form(harness);
+        retype(fields->listenPortField(), port);
+        retype(fields->discoveryURLField(), url);
+        QTest::keyClick(fields->discoveryURLField(), Qt::Key_Return);
+        harness.models.settle();
+        QTEST(harness.model().settings().feedbackText(), "feedback");
+        auto* portMessage = harness.find<QLabel>(QStringLiteral("listenPortMessage"));
+        auto* urlMessage = harness.find<QLabel>(QStringLiteral("discoveryURLMessage"));
+        QCOMPARE(portMessage->isVisible(), portMarked);
+        QCOMPARE(urlMessage->isVisible(), urlMarked);
+        QCOMPARE(!fields->listenPortField()->styleSheet().isEmpty(), portMarked);
+        QCOMPARE(!fields->discoveryURLField()->styleSheet().isEmpty(), urlMarked);
+        if (portMarked) {
+            QCOMPARE(portMessage->text(), QStringLiteral("请输入 1024 到 65535 之间的数字"));
+            QCOMPARE(fields->listenPortField()->accessibleDescription(), portMessage->text());
+        }
+        // Nothing was saved, and what was typed is still there.
+        QCOMPARE(harness.models.readConfig().listenPort, 18082);
+        QCOMPARE(fields->listenPortField()->text(), port);
+
+        retype(fields->listenPortField(), QStringLiteral("18090"));
+        QVERIFY(!portMessage->isVisible());
+        QCOMPARE(urlMessage->isVisible(), urlMarked);
+    }
+
+    // The port field takes digits (and the plus sign and spaces of a paste), never letters.
+    void thePortFieldRefusesLetters()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::settings);
+        QLineEdit* field = form(harness)->listenPortField();
+        retype(field, QStringLiteral("18a0b9x0"));
+        QCOMPARE(field->text(), QStringLiteral("18090"));
+        retype(field, QStringLiteral(" +18082 "));
+        QCOMPARE(field->text(), QStringLiteral(" +18082 "));
     }
 };
 
