@@ -60,7 +60,8 @@ int main()
     std::printf("| %-28s | wall median µs | wall p99 µs | thread CPU median µs | thread CPU p99 µs | "
                 "process CPU median µs | unexpected |\n",
                 "case");
-    measure("accepts (127.0.0.1)", [&] { return probe.probe(target.host(), target.port(), 3000ms).connected(); });
+    measure("accepts (127.0.0.1)",
+            [&] { return probe.probe(target.host(), target.port(), 3000ms).connected(); });
     measure("accepts (localhost, by name)",
             [&] { return probe.probe("localhost", target.port(), 3000ms).connected(); });
     measure("refuses (127.0.0.1)", [&] {

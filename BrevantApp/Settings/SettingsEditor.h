@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrevantApp/SettingsDraft.h"
+#include "BrevantApp/Settings/SettingsDraft.h"
 #include "BrevantCore/Models/ForwarderConfig.h"
 
 #include <QObject>
