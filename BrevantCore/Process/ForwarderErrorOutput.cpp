@@ -1,5 +1,6 @@
 #include "BrevantCore/Process/ForwarderErrorOutput.h"
 
+#include "BrevantCore/Support/DescriptionText.h"
 #include "BrevantCore/Support/Utf8Decoder.h"
 
 #include <cerrno>
@@ -80,7 +81,9 @@ void ForwarderErrorOutput::finishLine(std::string line)
     if (line.empty()) {
         return;
     }
-    line = Utf8Decoder::repaired(line);
+    // A line is one log line: what socat repeats of a peer's or a name's bytes must neither
+    // break it nor reach a terminal as escape sequences.
+    line = DescriptionText::visible(Utf8Decoder::repaired(line));
     {
         std::lock_guard lock(mutex_);
         lastLine_ = line;

@@ -33,7 +33,8 @@ public:
     ForwarderErrorOutput& operator=(const ForwarderErrorOutput&) = delete;
 
     // The last line socat wrote at its error level (" E "), else the last line it wrote;
-    // empty when it wrote nothing. Invalid UTF-8 shows as U+FFFD.
+    // empty when it wrote nothing. Invalid UTF-8 shows as U+FFFD, control characters as
+    // visible escapes (DescriptionText::visible).
     std::string lastErrorLine() const;
     // Waits until every writer has closed the pipe, at most `limit`; true when it has.
     bool waitForEnd(std::chrono::milliseconds limit) const;

@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Process/PosixSpawner.h"
 #include "BrevantCore/Process/SystemAddressResolver.h"
+#include "BrevantCore/Support/DescriptionText.h"
 #include "BrevantCore/Support/Utf8Decoder.h"
 
 #include <algorithm>
@@ -238,7 +239,8 @@ LsofListenerProbe::parseLine(const std::string& line, const ListenEndpoint& endp
     if (!address || !port || !endpoint.holdsSocket(*address, *port)) {
         return std::nullopt;
     }
-    return ListenerProcess{parts[0], *pid};
+    // lsof escapes what it cannot print; a name it passes raw must still not break a line.
+    return ListenerProcess{DescriptionText::visible(parts[0]), *pid};
 }
 
 } // namespace BrevantCore

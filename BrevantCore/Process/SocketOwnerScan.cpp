@@ -1,6 +1,7 @@
 #include "BrevantCore/Process/SocketOwnerScan.h"
 
 #include "BrevantCore/Process/ListenerProcess.h"
+#include "BrevantCore/Support/DescriptionText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,7 +59,8 @@ std::uint64_t socketInode(int directory, const char* name)
 }
 
 // The kernel's command name (at most 15 bytes) without the line feed, read from `comm`
-// under the given folder.
+// under the given folder. Any process may give itself any name, line feeds and escape
+// sequences included; the name goes into log lines and the window, so it is made visible.
 std::string commandName(int folder, const char* path = "comm")
 {
     const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
@@ -69,10 +71,11 @@ std::string commandName(int folder, const char* path = "comm")
     const ssize_t length = ::read(fd, text, sizeof text);
     ::close(fd);
     std::string name(text, length > 0 ? static_cast<std::size_t>(length) : 0);
-    while (!name.empty() && name.back() == '\n') {
+    // The kernel ends the name with one line feed of its own.
+    if (!name.empty() && name.back() == '\n') {
         name.pop_back();
     }
-    return name;
+    return DescriptionText::visible(name);
 }
 
 } // namespace

@@ -20,7 +20,62 @@ std::size_t validSequenceAt(std::string_view text, std::size_t at)
     return length;
 }
 
+void appendCodePoint(std::string& out, unsigned value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\u{%X}", value);
+    out += buffer;
+}
+
+// The code point of a valid two- or three-byte sequence that must not reach a line raw: a
+// C1 control (U+0080-U+009F) or a line or paragraph separator (U+2028, U+2029); else 0.
+unsigned lineBreakingCodePoint(std::string_view sequence)
+{
+    const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(sequence[index]); };
+    if (sequence.size() == 2 && byte(0) == 0xC2 && byte(1) < 0xA0) {
+        return byte(1);
+    }
+    if (sequence.size() == 3 && byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) {
+        return 0x2000u + (byte(2) - 0x80u);
+    }
+    return 0;
+}
+
 } // namespace
+
+std::string DescriptionText::visible(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            if (const auto length = validSequenceAt(text, i)) {
+                if (const auto code = lineBreakingCodePoint(text.substr(i, length))) {
+                    appendCodePoint(out, code);
+                } else {
+                    out.append(text.substr(i, length));
+                }
+                i += length - 1;
+            } else {
+                char buffer[12];
+                std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(byte));
+                out += buffer;
+            }
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            appendCodePoint(out, byte);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 std::string DescriptionText::quoted(std::string_view text)
 {

@@ -2,11 +2,14 @@
 belongs, and with a discovery answer that names the forwarder's own listen address."""
 
 import os
+import re
 import signal
 import stat
+import subprocess
+import sys
 import unittest
 
-from test_quorel import QuorelScenario
+from test_quorel import PACE, QuorelScenario
 from quorel_harness import exchange_when_ready, socat_processes, wait_until
 
 
@@ -35,6 +38,28 @@ class HostileSurroundings(QuorelScenario):
         self.assertTrue(stat.S_ISFIFO(os.lstat(aside[0]).st_mode))
         self.assertTrue(stat.S_ISREG(os.lstat(self.home.config_file).st_mode))
         self.assertEqual(self.home.read_config()["listenPort"], 18082)
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+
+    def test_a_process_name_with_control_characters_forges_no_log_line(self):
+        # Any program may name itself anything; this one holds the port under a name that
+        # would start a line of its own and colour the terminal of whoever reads the log.
+        forger = subprocess.Popen([sys.executable, "-c", (
+            "import socket, sys, time\n"
+            "open('/proc/self/comm', 'wb').write(b'x\\n[2031-01-01 \\x1b')\n"
+            "s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+            f"s.bind(('127.0.0.1', {self.port})); s.listen(4); print('ready', flush=True); time.sleep(120)\n")],
+            stdout=subprocess.PIPE)
+        self.addCleanup(forger.wait)
+        self.addCleanup(forger.kill)
+        self.assertEqual(forger.stdout.readline(), b"ready\n")
+        self.discovery.redirect_to("127.0.0.1", self.target("A").port)
+        self.configure(autoStart=True, checkIntervalSeconds=PACE)
+        app = self.launch()
+        held = self.home.wait_for_log(" is held by occupiedByUnknownProcess(", timeout=PACE * 4)
+        self.assertIn("name=x\\n[2031-01-01 \\u{1B}, pid=%d" % forger.pid, held)
+        stamped = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] [^\x00-\x1f\x7f]*$")
+        for line in self.home.log_file.read_bytes().split(b"\n")[:-1]:
+            self.assertRegex(line, stamped)
         self.assertEqual(app.terminate(), 0, self.describe(app))
 
     def test_symlinked_config_is_not_followed(self):

@@ -44,13 +44,20 @@ ProgramProcess::~ProgramProcess()
     }
 }
 
-std::vector<std::string> ProgramProcess::pythonListener(const std::string& host, std::uint16_t port)
+std::vector<std::string> ProgramProcess::pythonListener(const std::string& host, std::uint16_t port,
+                                                        const std::string& commandName)
 {
     const std::string family = host.find(':') != std::string::npos ? "AF_INET6" : "AF_INET";
+    std::string hex;
+    for (const unsigned char byte : commandName) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    const std::string rename =
+        commandName.empty() ? "" : "open('/proc/self/comm', 'wb').write(bytes.fromhex('" + hex + "'))\n";
     return {"/usr/bin/python3", "-c",
-            "import socket, time\n"
-            "s = socket.socket(socket." +
-                family +
+            "import socket, time\n" + rename + "s = socket.socket(socket." + family +
                 ")\n"
                 "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
                 "s.bind(('" +

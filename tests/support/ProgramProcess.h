@@ -19,8 +19,10 @@ public:
     // -1 when the child could not be started.
     pid_t pid() const { return pid_; }
 
-    // python3 listening on host:port (IPv6 for a host with a colon) until it is killed.
-    static std::vector<std::string> pythonListener(const std::string& host, std::uint16_t port);
+    // python3 listening on host:port (IPv6 for a host with a colon) until it is killed; with
+    // a command name, the process gives itself that name (any bytes, at most 15) first.
+    static std::vector<std::string> pythonListener(const std::string& host, std::uint16_t port,
+                                                   const std::string& commandName = {});
 
 private:
     pid_t pid_ = -1;

@@ -13,6 +13,7 @@
 #include "support/WaitUntil.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <unistd.h>
@@ -130,6 +131,34 @@ TEST_F(ForwarderLaunch, AnEarlyExitIsAFailedLaunchInSocatsOwnWords)
         EXPECT_EQ(log.all(), (Messages{"socat: " + error.message()}));
     }
     EXPECT_EQ(ourError.restore(), "") << "socat wrote to the application's standard error";
+}
+
+// What socat repeats of names and peers may hold any byte: each of its lines is one log
+// line with every control character made visible, and an early exit says so too.
+TEST_F(ForwarderLaunch, ControlCharactersInItsLinesAreMadeVisible)
+{
+    TempDir folder;
+    const auto program = folder / "socat";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\n"
+                  "printf '2031/01/01 00:00:00 socat[1] E bad\\033[31m\\r\\007x\\n[2031-01-01 00:00:00] "
+                  "forged\\r\\n' >&2\n"
+                  "exit 1\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    PosixSocatProcessLauncher launcher(log.sink());
+    const std::string line = "2031/01/01 00:00:00 socat[1] E bad\\u{1B}[31m\\r\\u{7}x";
+    try {
+        launcher.launch(SocatCommand(program, "127.0.0.1", LoopbackAddress::unusedPort(),
+                                     TargetEndpoint("127.0.0.1", 9)));
+        ADD_FAILURE() << "a forwarder that exited at once was launched";
+    } catch (const SocatManagerError& error) {
+        ASSERT_EQ(error.kind(), SocatManagerError::Case::processExitedAtStart) << error.description();
+        EXPECT_EQ(error.message(), line);
+    }
+    EXPECT_TRUE(waitUntil([&] { return log.all().size() == 2; }));
+    EXPECT_EQ(log.all(), (Messages{"socat: " + line, "socat: [2031-01-01 00:00:00] forged"}));
 }
 
 TEST_F(ForwarderLaunch, ReturnsOnceTheChildListensWithoutTouchingTheTarget)

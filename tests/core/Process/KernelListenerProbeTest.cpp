@@ -225,6 +225,28 @@ TEST(KernelListenerProbe, ANewListenerOnThePortIsNotTakenForTheOldOne)
     EXPECT_EQ(probe.listener("127.0.0.1", port), (ListenerProcess{"python3", second.pid()}));
 }
 
+// Any process may name itself anything; a name holding a line feed and an escape sequence
+// must reach the log and the window as visible text, never as a second line or a colour.
+TEST(KernelListenerProbe, AProcessNameWithControlCharactersIsMadeVisible)
+{
+    const auto lsof = SystemTools::lsof();
+    if (!lsof || !std::filesystem::exists("/usr/bin/python3")) {
+        GTEST_SKIP() << "needs lsof and python3";
+    }
+    const auto port = LoopbackAddress::unusedPort();
+    ProgramProcess forger(ProgramProcess::pythonListener("127.0.0.1", port, "x\n[2031-01-01 \x1b"));
+    ASSERT_TRUE(waitUntil([&] { return ChildListenerCheck::listensOn(forger.pid(), port); }));
+
+    KernelListenerProbe kernel;
+    EXPECT_EQ(kernel.listener("127.0.0.1", port), (ListenerProcess{"x\\n[2031-01-01 \\u{1B}", forger.pid()}));
+    const auto byLsof = LsofListenerProbe(*lsof).listener("127.0.0.1", port);
+    ASSERT_TRUE(byLsof);
+    EXPECT_EQ(byLsof->processIdentifier, forger.pid());
+    for (const unsigned char c : byLsof->commandName) {
+        EXPECT_TRUE(c >= 0x20 && c != 0x7f) << "raw control character in " << byLsof->commandName;
+    }
+}
+
 // Connections accepted on the port are counted as they open and close; the clients' own
 // sockets, whose far end is the port, are not. Asked with the forwarder's pid, the count that
 // skips the kernel's table while the listener has not run follows every open and close too:

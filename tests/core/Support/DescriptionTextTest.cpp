@@ -36,3 +36,39 @@ TEST(DescriptionText, QuotedTextIsAlwaysValidUtf8)
         EXPECT_TRUE(Utf8Decoder::isValid(quoted)) << row.name;
     }
 }
+
+// Outside text for one line: nothing in it may end the line, start another or reach a
+// terminal as a control sequence; plain text, quotes and backslashes stay as they are.
+TEST(DescriptionText, VisibleTextHoldsNoControlCharacters)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"Plain", "socat[12] E connect(5, AF=2 127.0.0.1:9): refused",
+         "socat[12] E connect(5, AF=2 127.0.0.1:9): refused"},
+        {"QuotesAndBackslashStay", "a \"b\" \\n", "a \"b\" \\n"},
+        {"ForgedLogLine", "x\n[2031-01-01 00:00:00] ERROR", "x\\n[2031-01-01 00:00:00] ERROR"},
+        {"CarriageReturnBellTab", "a\rb\ac\td", "a\\rb\\u{7}c\\td"},
+        {"EscapeSequence", "\x1b[31mred\x1b[0m", "\\u{1B}[31mred\\u{1B}[0m"},
+        {"NulAndDelete", std::string("a\0b\x7f", 4), "a\\u{0}b\\u{7F}"},
+        {"C1Controls",
+         "a\xC2\x85"
+         "b\xC2\x9B",
+         "a\\u{85}b\\u{9B}"},
+        {"LineAndParagraphSeparators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\\u{2028}b\\u{2029}"},
+        {"ChineseStays", "\xE4\xB8\xAD\xC2\xA0", "\xE4\xB8\xAD\xC2\xA0"},
+        {"InvalidBytes", "a\xFF", "a\\x{FF}"},
+    };
+    for (const auto& row : rows) {
+        const auto visible = DescriptionText::visible(row.text);
+        EXPECT_EQ(visible, row.expected) << row.name;
+        EXPECT_EQ(DescriptionText::visible(visible), visible) << row.name << " escaped twice";
+        EXPECT_TRUE(Utf8Decoder::isValid(visible)) << row.name;
+    }
+}
