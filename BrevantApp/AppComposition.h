@@ -1,23 +1,23 @@
 #pragma once
 
-#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/Notify/DBusDesktopNotifier.h"
+#include "BrevantApp/Service/AppLocations.h"
 
 #include <memory>
 
 namespace BrevantCore {
 class LaunchAgentManager;
 class LogLineMirror;
-class ListenerProbing;
 } // namespace BrevantCore
 
 namespace BrevantApp {
 
 class ServiceRuntime;
 
-// Where the application's object graph is built from the real parts, once, at the user's
-// locations. The service part stands on its own (it runs without any window); the window
-// and the tray are built on top of it by BrevantApplication.
+// The application's object graph from the real parts, once, at the user's locations. The
+// service part stands on its own (it runs without any window; RuntimeBuilder and the core's
+// ControllerBuilder hold how it is put together); the window and the tray are built on top
+// of it by BrevantApplication.
 class AppComposition {
 public:
     // The controller with its config store, log, target resolver (closable for quitting) and
@@ -35,9 +35,6 @@ public:
     // The application's icon as desktop notifications carry it, 64 pixels square.
     static NotificationIcon notificationIcon();
     static constexpr int notificationIconPixels = 64;
-
-private:
-    static std::shared_ptr<BrevantCore::ListenerProbing> listenerProbe(const AppLocations& locations);
 };
 
 } // namespace BrevantApp

@@ -1,5 +1,4 @@
 #include "BrevantApp/AppComposition.h"
-#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/BrevantApplication.h"
 #include "BrevantApp/Control/CommandLineOptions.h"
 #include "BrevantApp/Control/ControlClient.h"
@@ -7,6 +6,7 @@
 #include "BrevantApp/Control/SingleInstance.h"
 #include "BrevantApp/Control/UserRuntimeDirectory.h"
 #include "BrevantApp/HeadlessService.h"
+#include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantApp/Texts/InterfaceLanguage.h"
 #include "BrevantCore/Logging/JournalStreamMirror.h"

@@ -35,7 +35,7 @@ class ServiceRuntime : public QObject {
     Q_OBJECT
 
 public:
-    // What the runtime is built from (AppComposition builds the real ones).
+    // What the runtime is built from (RuntimeBuilder builds them).
     struct Parts {
         std::shared_ptr<BrevantCore::ServiceController> controller;
         // The resolver the controller was built with; closed when quitting begins.

@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
-#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Icons/SymbolIcon.h"
+#include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Service/LogPreview.h"
 #include "BrevantApp/Views/ButtonStyle.h"
 #include "BrevantApp/Views/LogView.h"

@@ -16,6 +16,7 @@
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ControllerBuilder.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include "support/LoopbackAddress.h"
@@ -129,26 +130,31 @@ int main(int argc, char** argv)
     const auto logFile = home / "state" / "service.log";
 
     auto store = std::make_shared<ConfigStore>(home / "config" / "config.json");
-    auto manager = std::make_shared<SocatManager>(
-        firstExecutable({"/usr/bin/socat"}), std::make_shared<NetworkPortChecker>(),
-        std::make_shared<PosixSocatProcessLauncher>(),
-        std::make_shared<LsofListenerProbe>(firstExecutable({"/usr/sbin/lsof", "/usr/bin/lsof"})),
-        std::make_shared<PosixProcessTerminator>());
-    ServiceController controller(store, std::make_shared<LogManager>(logFile),
-                                 std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>()),
-                                 manager);
+    // The real parts, as the application has them, except that the soak watches socat's end
+    // through its own checks only and uses lsof alone.
+    const auto lsof = firstExecutable({"/usr/sbin/lsof", "/usr/bin/lsof"});
+    ControllerBuilder builder(
+        {home / "config" / "config.json", logFile, firstExecutable({"/usr/bin/socat"}), lsof});
+    const auto controller =
+        builder.withConfigStore(store)
+            .withTargetResolver(std::make_shared<TargetResolver>(std::make_shared<CurlHttpClient>()))
+            .withProcessLauncher(std::make_shared<PosixSocatProcessLauncher>())
+            .withListenerProbe(std::make_shared<LsofListenerProbe>(lsof))
+            .withExitWatcher(nullptr)
+            .withTargetProbe(nullptr)
+            .controller();
     auto config = ForwarderConfig::defaults();
     config.listenPort = BrevantTest::LoopbackAddress::unusedPort();
     config.discoveryURL =
         Url::parse("http://127.0.0.1:" + std::to_string(servers.discoveryPort()) + "/iscsi").value();
     store->save(config);
-    controller.load();
+    controller->load();
 
     int failures = 0;
     int started = 0;
     int stopped = 0;
     auto startOnce = [&] {
-        const auto snapshot = controller.start();
+        const auto snapshot = controller->start();
         if (snapshot.status == ServiceStatus::running) {
             ++started;
         } else {
@@ -157,7 +163,7 @@ int main(int argc, char** argv)
         }
     };
     auto stopOnce = [&] {
-        const auto snapshot = controller.stop();
+        const auto snapshot = controller->stop();
         if (snapshot.status == ServiceStatus::stopped) {
             ++stopped;
         } else {
@@ -194,7 +200,7 @@ int main(int argc, char** argv)
         const auto checkAt = Clock::now();
         const int which = check % 2;
         servers.pointAt(which);
-        const auto snapshot = controller.healthCheck();
+        const auto snapshot = controller->healthCheck();
         const auto expected = TargetEndpoint("127.0.0.1", servers.targetPort(which));
         if (snapshot.status != ServiceStatus::running || snapshot.currentTarget != expected) {
             ++failures;

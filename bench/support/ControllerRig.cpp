@@ -14,6 +14,7 @@
 #include "BrevantCore/Process/PosixProcessTerminator.h"
 #include "BrevantCore/Process/PosixSocatProcessLauncher.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ControllerBuilder.h"
 #include "support/LoopbackAddress.h"
 #include "support/SystemTools.h"
 
@@ -40,16 +41,22 @@ ControllerRig::ControllerRig(Probe probe)
     if (probe == Probe::kernelTable) {
         listenerProbe = std::make_shared<KernelListenerProbe>(byLsof);
     }
-    socatManager_ = std::make_shared<SocatManager>(
-        BrevantTest::SystemTools::socat().value_or("/usr/bin/socat"),
-        std::make_shared<TimedPortChecker>(std::make_shared<NetworkPortChecker>(), times_),
-        std::make_shared<TimedLauncher>(std::make_shared<PosixSocatProcessLauncher>(), times_),
-        std::make_shared<TimedListenerProbe>(listenerProbe, times_,
-                                             probe == Probe::kernelTable ? "kernel probe" : "lsof"),
-        std::make_shared<PosixProcessTerminator>());
-    controller_ = std::make_shared<ServiceController>(
-        std::move(configStore), std::make_shared<LogManager>(logFile),
-        std::make_shared<TimedResolver>(std::make_shared<TargetResolver>(), times_), socatManager_, nullptr);
+    // The real parts, each timed where the bench reports its cost.
+    ControllerBuilder builder(
+        {configFile, logFile, BrevantTest::SystemTools::socat().value_or("/usr/bin/socat"), lsof});
+    socatManager_ =
+        builder.withConfigStore(std::move(configStore))
+            .withTargetResolver(std::make_shared<TimedResolver>(std::make_shared<TargetResolver>(), times_))
+            .withPortChecker(
+                std::make_shared<TimedPortChecker>(std::make_shared<NetworkPortChecker>(), times_))
+            .withProcessLauncher(
+                std::make_shared<TimedLauncher>(std::make_shared<PosixSocatProcessLauncher>(), times_))
+            .withListenerProbe(std::make_shared<TimedListenerProbe>(
+                listenerProbe, times_, probe == Probe::kernelTable ? "kernel probe" : "lsof"))
+            .withExitWatcher(nullptr)
+            .withTargetProbe(nullptr)
+            .socatManager();
+    controller_ = builder.controller();
     controller_->load();
 }
 

@@ -9,8 +9,8 @@
 #include "bench/ui/GapProbe.h"
 
 #include "BrevantApp/AppComposition.h"
-#include "BrevantApp/AppLocations.h"
 #include "BrevantApp/AppViewModel.h"
+#include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Service/ControllerQueue.h"
 #include "BrevantApp/Service/HealthMonitor.h"
 #include "BrevantApp/Service/ServiceRuntime.h"

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "BrevantApp/AppLocations.h"
+#include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Texts/ForwarderExecutable.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "support/FakeProcessTerminator.h"
 #include "support/FakeSocatProcessLauncher.h"
 #include "support/FakeTargetResolver.h"
+#include "support/FakedControllerBuilder.h"
 #include "support/TempDir.h"
 
 #include "BrevantApp/Service/ControllerQueue.h"
@@ -32,14 +33,7 @@ private slots:
         resolver_ = std::make_shared<BrevantTest::FakeTargetResolver>();
         resolver_->answer("10.0.0.5", 3260);
         launcher_ = std::make_shared<BrevantTest::FakeSocatProcessLauncher>();
-        auto socatManager = std::make_shared<BrevantCore::SocatManager>(
-            folder_->path() / "socat", std::make_shared<BrevantTest::FakePortChecker>(), launcher_,
-            std::make_shared<BrevantTest::FakeListenerProbe>(),
-            std::make_shared<BrevantTest::FakeProcessTerminator>(), [](std::chrono::milliseconds) {});
-        controller_ = std::make_shared<ServiceController>(
-            std::make_shared<BrevantCore::ConfigStore>(folder_->path() / "config.json"),
-            std::make_shared<BrevantCore::LogManager>(folder_->path() / "service.log"), resolver_,
-            socatManager, nullptr);
+        controller_ = BrevantTest::fakedControllerBuilder(folder_->path(), resolver_, launcher_).controller();
     }
     void cleanup()
     {

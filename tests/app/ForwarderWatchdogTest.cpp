@@ -4,6 +4,7 @@
 #include "support/FakeProcessTerminator.h"
 #include "support/FakeSocatProcessLauncher.h"
 #include "support/FakeTargetResolver.h"
+#include "support/FakedControllerBuilder.h"
 #include "support/TempDir.h"
 
 #include "BrevantApp/Service/ControllerQueue.h"
@@ -34,17 +35,11 @@ private slots:
         auto resolver = std::make_shared<BrevantTest::FakeTargetResolver>();
         resolver->answer("10.0.0.5", 3260);
         launcher_ = std::make_shared<BrevantTest::FakeSocatProcessLauncher>();
-        auto socatManager = std::make_shared<BrevantCore::SocatManager>(
-            folder_->path() / "socat", std::make_shared<BrevantTest::FakePortChecker>(), launcher_,
-            std::make_shared<BrevantTest::FakeListenerProbe>(),
-            std::make_shared<BrevantTest::FakeProcessTerminator>(), [](std::chrono::milliseconds) {});
-        auto store = std::make_shared<BrevantCore::ConfigStore>(folder_->path() / "config.json");
+        auto builder = BrevantTest::fakedControllerBuilder(folder_->path(), resolver, launcher_);
         auto config = BrevantCore::ForwarderConfig::defaults();
         config.discoveryURL = *BrevantCore::Url::parse("http://discovery.test/target");
-        store->save(config);
-        auto controller = std::make_shared<BrevantCore::ServiceController>(
-            store, std::make_shared<BrevantCore::LogManager>(folder_->path() / "service.log"), resolver,
-            socatManager, nullptr);
+        builder.configStore()->save(config);
+        auto controller = builder.controller();
         controller->load();
         queue_ = std::make_unique<ControllerQueue>(controller);
     }

@@ -1,10 +1,8 @@
 #include "ModelHarness.h"
 
+#include "BrevantApp/Service/RuntimeBuilder.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
-#include "BrevantCore/Logging/LogManager.h"
-#include "BrevantCore/Process/SocatManager.h"
-#include "BrevantCore/Service/ServiceController.h"
 
 #include "support/FileText.h"
 
@@ -68,23 +66,30 @@ ForwarderConfig ModelHarness::readConfig() const
 
 BrevantApp::AppViewModel& ModelHarness::start()
 {
-    auto socatManager = std::make_shared<SocatManager>(socatPath(), portChecker, launcher, probe, terminator,
-                                                       [](std::chrono::milliseconds) {});
-    auto lookups = std::make_shared<BrevantApp::ClosableTargetResolver>(resolver);
-    BrevantApp::ServiceRuntime::Parts parts;
-    parts.controller = std::make_shared<ServiceController>(std::make_shared<ConfigStore>(configFile()),
-                                                           std::make_shared<LogManager>(logFile()), lookups,
-                                                           socatManager, targetProbe);
-    parts.lookups = lookups;
-    parts.targetProbe = targetProbe;
+    BrevantApp::AppLocations locations;
+    locations.configFile = configFile();
+    locations.logFile = logFile();
+    locations.logsDirectory = logFile().parent_path();
+    locations.autostartDirectory = autostartDirectory();
+    locations.socatExecutable = socatPath();
+    BrevantApp::RuntimeBuilder builder(locations);
+    builder.controller()
+        .withTargetResolver(resolver)
+        .withPortChecker(portChecker)
+        .withProcessLauncher(launcher)
+        .withListenerProbe(probe)
+        .withProcessTerminator(terminator)
+        .withSleeper([](std::chrono::milliseconds) {})
+        .withExitWatcher(nullptr)
+        .withTargetProbe(targetProbe);
     auto fakeScheduler = std::make_unique<FakeHealthMonitorScheduler>();
     scheduler = fakeScheduler.get();
-    parts.healthMonitorScheduler = std::move(fakeScheduler);
-    parts.socatExecutable = socatPath();
-    parts.logsDirectory = logFile().parent_path();
-    parts.terminateApplication = [this] { ++terminateCalls; };
-    parts.desktopNotifier = std::make_unique<RecordingNotifier>(notifications);
-    service_ = std::make_unique<BrevantApp::ServiceRuntime>(std::move(parts));
+    builder.withHealthMonitorScheduler(std::move(fakeScheduler))
+        .withTerminateApplication([this] { ++terminateCalls; })
+        .withSignalWatch(false)
+        .withBundledSocat({})
+        .withDesktopNotifier(std::make_unique<RecordingNotifier>(notifications));
+    service_ = builder.build();
     model_ = std::make_unique<BrevantApp::AppViewModel>(
         *service_,
         std::make_shared<LaunchAgentManager>(autostartDirectory(), LaunchAgentManager::defaultLabel,

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 
-#include "BrevantApp/AppLocations.h"
+#include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Texts/StatusPresentation.h"
 #include "BrevantApp/Views/FeedbackLabel.h"
 #include "BrevantApp/Views/SettingsForm.h"

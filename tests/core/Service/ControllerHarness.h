@@ -6,6 +6,7 @@
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Process/SocatManager.h"
+#include "BrevantCore/Service/ControllerBuilder.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include "support/FakeConnectProbe.h"
@@ -59,11 +60,20 @@ struct ControllerHarness {
     std::shared_ptr<FakeSocatProcessLauncher> launcher = std::make_shared<FakeSocatProcessLauncher>();
     std::shared_ptr<FakeProcessTerminator> terminator = std::make_shared<FakeProcessTerminator>();
     std::shared_ptr<FakeConnectProbe> targetProbe = std::make_shared<FakeConnectProbe>();
-    std::shared_ptr<BrevantCore::SocatManager> manager = std::make_shared<BrevantCore::SocatManager>(
-        "/usr/bin/socat", portChecker, launcher, probe, terminator, [](std::chrono::milliseconds) {});
-    std::shared_ptr<BrevantCore::ServiceController> controller =
-        std::make_shared<BrevantCore::ServiceController>(store, logs, resolver, manager, targetProbe,
-                                                         fixedNow);
+    BrevantCore::ControllerBuilder builder{{configFile, logFile, "/usr/bin/socat", "/usr/bin/lsof"}};
+    std::shared_ptr<BrevantCore::SocatManager> manager = builder.withConfigStore(store)
+                                                             .withLogManager(logs)
+                                                             .withTargetResolver(resolver)
+                                                             .withPortChecker(portChecker)
+                                                             .withProcessLauncher(launcher)
+                                                             .withListenerProbe(probe)
+                                                             .withProcessTerminator(terminator)
+                                                             .withSleeper([](std::chrono::milliseconds) {})
+                                                             .withExitWatcher(nullptr)
+                                                             .withTargetProbe(targetProbe)
+                                                             .withClock(fixedNow)
+                                                             .socatManager();
+    std::shared_ptr<BrevantCore::ServiceController> controller = builder.controller();
 
     // The configuration every scenario starts from: the discovery URL above and, unless told
     // otherwise, a cached target.

@@ -1,4 +1,4 @@
-#include "BrevantApp/AppLocations.h"
+#include "BrevantApp/Service/AppLocations.h"
 
 #include <cstdlib>
 #include <unistd.h>
