@@ -250,7 +250,16 @@ HttpResponse CurlHttpClient::get(const HttpRequest& request)
     if (transfer.notHttp) {
         return HttpResponse::notHttp();
     }
-    if (transfer.headersComplete || result == CURLE_OK) {
+    if (result == CURLE_OK && !transfer.headersComplete) {
+        if (!transfer.sawStatusLine) {
+            return HttpResponse::notHttp();
+        }
+        // The connection closed inside the header block: the last header line may be cut
+        // short (a port 35687 read as 356), and a header still to come may have changed the
+        // answer. Only a block that ended is an answer.
+        throw HttpClientError("The answer ended inside its header block", CURLE_PARTIAL_FILE);
+    }
+    if (transfer.headersComplete) {
         if (!transfer.sawStatusLine) {
             return HttpResponse::notHttp();
         }

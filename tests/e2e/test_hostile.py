@@ -5,8 +5,10 @@ import os
 import re
 import signal
 import stat
+import socket
 import subprocess
 import sys
+import threading
 import unittest
 
 from test_quorel import PACE, QuorelScenario
@@ -60,6 +62,31 @@ class HostileSurroundings(QuorelScenario):
         stamped = re.compile(rb"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] [^\x00-\x1f\x7f]*$")
         for line in self.home.log_file.read_bytes().split(b"\n")[:-1]:
             self.assertRegex(line, stamped)
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+
+    def test_a_discovery_answer_cut_off_inside_its_headers_is_no_answer(self):
+        # A complete Location line, then the connection closes without the blank line that
+        # ends the header block: the port may have been cut short (35687 to 356).
+        server = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(server.close)
+
+        def answer():
+            while True:
+                try:
+                    client, _ = server.accept()
+                except OSError:
+                    return
+                with client:
+                    client.recv(65536)
+                    client.sendall(b"HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:356\r\n")
+
+        threading.Thread(target=answer, daemon=True).start()
+        self.configure(autoStart=True, discoveryURL="http://127.0.0.1:%d/" % server.getsockname()[1])
+        app = self.launch()
+        failed = self.home.wait_for_log("ERROR: Failed to start service: ")
+        self.assertIn("ended inside its header block", failed)
+        self.assertEqual(socat_processes(self.port), [], self.describe(app))
+        self.assertNotIn("target", self.home.read_config())
         self.assertEqual(app.terminate(), 0, self.describe(app))
 
     def test_symlinked_config_is_not_followed(self):

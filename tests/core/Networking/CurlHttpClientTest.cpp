@@ -210,6 +210,24 @@ TEST_F(CurlResolution, BrokenConnectionsAreTheClientsErrors)
               CURLE_COULDNT_CONNECT);
 }
 
+// A connection that closes inside the header block has given no answer: its last line may
+// be cut short, and a later header may have said otherwise.
+TEST_F(CurlResolution, AnAnswerCutOffInsideItsHeadersIsNoAnswer)
+{
+    for (const std::string cut : {"HTTP/1.1 302 Found\r\nLocation: http://192.0.2.10:356",
+                                  "HTTP/1.1 302 Found\r\nLocation: http://192.0.2.10:356\r\n",
+                                  "HTTP/1.0 302 Found\r\nLocation: http://192.0.2.10:356\r\n",
+                                  "HTTP/1.1 302 Found\r\nLocation: http://192.0.2.10:356\n"}) {
+        SCOPED_TRACE(cut);
+        server.setDefaultReply(Reply::raw(cut));
+        const auto error = clientErrorOf(server.url());
+        EXPECT_EQ(error.code(), CURLE_PARTIAL_FILE) << error.what();
+    }
+    // The same answer with its block ended is one.
+    server.setDefaultReply(Reply::raw("HTTP/1.1 302 Found\r\nLocation: http://192.0.2.10:356\r\n\r\n"));
+    EXPECT_EQ(resolve(), TargetEndpoint("192.0.2.10", 356));
+}
+
 TEST_F(CurlResolution, CredentialsStayOutOfErrorTexts)
 {
     server.setDefaultReply(Reply::close());
