@@ -145,6 +145,14 @@ The local listener %2 stays up; forwarding resumes by itself once the target ans
         <source>没有符合条件的日志</source>
         <translation>No matching log lines</translation>
     </message>
+    <message>
+        <source>复制路径</source>
+        <translation>Copy path</translation>
+    </message>
+    <message>
+        <source>没有可以打开目录的文件管理器。日志目录：%1</source>
+        <translation>No file manager can open the folder. Log folder: %1</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarView</name>

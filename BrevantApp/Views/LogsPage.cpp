@@ -5,7 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "BrevantApp/AppViewModel.h"
 #include "BrevantApp/Icons/SymbolIcon.h"
@@ -26,9 +30,46 @@
 
 namespace BrevantApp {
 
+namespace {
+
+// The desktop's opener, xdg-open, run so that its answer is seen: it exits with 3 or 4 when
+// no program takes a folder, which the desktop services of the toolkit do not pass on.
+// Without xdg-open, the toolkit's own answer.
+LogsPage::FolderOpener desktopOpener()
+{
+    return [](const QUrl& folder, std::function<void(bool)> answer) {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty()) {
+            answer(QDesktopServices::openUrl(folder));
+            return;
+        }
+        auto* process = new QProcess;
+        process->setProgram(opener);
+        process->setArguments({folder.toLocalFile()});
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, answer](int exitCode, QProcess::ExitStatus status) {
+                             answer(status == QProcess::NormalExit && exitCode == 0);
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, answer](QProcess::ProcessError error) {
+                             if (error == QProcess::FailedToStart) {
+                                 answer(false);
+                                 process->deleteLater();
+                             }
+                         });
+        process->start();
+    };
+}
+
+} // namespace
+
 LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), logView_(new LogView(this)), search_(new QLineEdit(this)),
-      level_(new QComboBox(this)), wrap_(new QCheckBox(this))
+      level_(new QComboBox(this)), wrap_(new QCheckBox(this)), folderFallback_(new QWidget(this)),
+      folderPath_(new QLabel(folderFallback_)), openFolder_(desktopOpener())
 {
     setObjectName(QStringLiteral("logsPage"));
     auto* column = new QVBoxLayout(this);
@@ -58,6 +99,25 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     addButton(QStringLiteral("清空日志"), QStringLiteral("trash"), [this] { confirmClear(); });
     buttons->addStretch(1);
     column->addLayout(buttons);
+
+    folderFallback_->setObjectName(QStringLiteral("folderFallback"));
+    auto* fallbackRow = new QHBoxLayout(folderFallback_);
+    fallbackRow->setContentsMargins(0, 0, 0, 0);
+    fallbackRow->setSpacing(8);
+    folderPath_->setObjectName(QStringLiteral("folderPath"));
+    folderPath_->setTextFormat(Qt::PlainText);
+    folderPath_->setWordWrap(true);
+    folderPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folderPath_->setFont(ViewStyle::callout());
+    auto* copyPath = new QPushButton(QCoreApplication::translate("LogsPage", "复制路径"), folderFallback_);
+    ButtonStyle::setSymbol(copyPath, QStringLiteral("doc.on.doc"), symbolColor);
+    ButtonStyle::pad(copyPath);
+    connect(copyPath, &QPushButton::clicked, this,
+            [this] { viewModel_.copyText(viewModel_.logsDirectoryURL().toLocalFile()); });
+    fallbackRow->addWidget(folderPath_, 1);
+    fallbackRow->addWidget(copyPath);
+    folderFallback_->hide();
+    column->addWidget(folderFallback_);
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(8);
@@ -162,7 +222,25 @@ void LogsPage::confirmClear()
 void LogsPage::openFolder()
 {
     // A folder that does not exist yet is handed over all the same; the desktop decides.
-    QDesktopServices::openUrl(viewModel_.logsDirectoryURL());
+    // Without any file manager the page shows where the folder is instead, so the click
+    // never does nothing.
+    QPointer<LogsPage> page(this);
+    openFolder_(viewModel_.logsDirectoryURL(), [page](bool opened) {
+        if (page) {
+            page->showFolderFallback(opened);
+        }
+    });
+}
+
+void LogsPage::showFolderFallback(bool opened)
+{
+    if (opened) {
+        folderFallback_->hide();
+        return;
+    }
+    folderPath_->setText(QCoreApplication::translate("LogsPage", "没有可以打开目录的文件管理器。日志目录：%1")
+                             .arg(viewModel_.logsDirectoryURL().toLocalFile()));
+    folderFallback_->show();
 }
 
 } // namespace BrevantApp

@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QUrl;
 
 namespace BrevantApp {
 
@@ -26,6 +29,10 @@ public:
     QLineEdit* searchField() const { return search_; }
     QComboBox* levelFilter() const { return level_; }
     QCheckBox* wrapSwitch() const { return wrap_; }
+    // How 打开目录 hands the folder to the desktop; it answers whether something opened it.
+    // Tests put a desktop without a file manager here.
+    using FolderOpener = std::function<void(const QUrl& folder, std::function<void(bool opened)> answer)>;
+    void setFolderOpener(FolderOpener opener) { openFolder_ = std::move(opener); }
     // Reads the log through the model's controller queue and stores the prepared preview.
     void refresh();
     // Puts the page's controls in tab order, top to bottom, once the page sits in its
@@ -43,6 +50,11 @@ private:
     QLineEdit* search_;
     QComboBox* level_;
     QCheckBox* wrap_;
+    // Shown when no file manager took the folder: its path, selectable, and a copy button.
+    QWidget* folderFallback_;
+    QLabel* folderPath_;
+    FolderOpener openFolder_;
+    void showFolderFallback(bool opened);
     QList<QWidget*> buttons_;
 };
 

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QUrl>
 #include <chrono>
 
 using BrevantApp::AppSection;
@@ -274,11 +275,42 @@ private slots:
         QCOMPARE(page->logView()->horizontalScrollBar()->maximum(), 0);
     }
 
+    // Without a file manager 打开目录 shows where the folder is, with a button that copies
+    // the path; once a file manager takes it, the note goes.
+    void openFolderFallsBackToThePath()
+    {
+        ViewHarness harness;
+        harness.select(AppSection::logs);
+        BrevantApp::LogsPage* page = harness.view().logsPage();
+        bool opens = false;
+        QList<QUrl> asked;
+        page->setFolderOpener([&](const QUrl& folder, std::function<void(bool)> answer) {
+            asked << folder;
+            answer(opens);
+        });
+        QWidget* fallback = harness.find<QWidget>(QStringLiteral("folderFallback"));
+        QVERIFY(fallback && !fallback->isVisible());
+        QTest::mouseClick(ViewHarness::button(page, QStringLiteral("打开目录")), Qt::LeftButton);
+        QCOMPARE(asked, QList<QUrl>{harness.model().logsDirectoryURL()});
+        QVERIFY(fallback->isVisible());
+        const QString path = harness.model().logsDirectoryURL().toLocalFile();
+        QVERIFY(harness.labelText(QStringLiteral("folderPath")).endsWith(path));
+        QTest::mouseClick(ViewHarness::button(fallback, QStringLiteral("复制路径")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+
+        opens = true;
+        QTest::mouseClick(ViewHarness::button(page, QStringLiteral("打开目录")), Qt::LeftButton);
+        QVERIFY(!fallback->isVisible());
+    }
+
     void everyButtonIsThereInOrder()
     {
         ViewHarness harness;
         QStringList texts;
-        for (const QPushButton* candidate : harness.view().logsPage()->findChildren<QPushButton*>()) {
+        // The page's own row; 复制路径 belongs to the note shown when no file manager opens
+        // the folder.
+        for (const QPushButton* candidate :
+             harness.view().logsPage()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
             texts << candidate->text();
             QVERIFY(candidate->isEnabled());
             QVERIFY(!candidate->icon().isNull());
