@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <array>
 
@@ -16,11 +17,11 @@ inline QString appSectionTitle(AppSection section)
 {
     switch (section) {
     case AppSection::status:
-        return QStringLiteral("状态总览");
+        return QCoreApplication::translate("AppSection", "状态总览");
     case AppSection::settings:
-        return QStringLiteral("转发设置");
+        return QCoreApplication::translate("AppSection", "转发设置");
     case AppSection::logs:
-        return QStringLiteral("运行日志");
+        return QCoreApplication::translate("AppSection", "运行日志");
     }
     return {};
 }

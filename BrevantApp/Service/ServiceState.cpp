@@ -12,7 +12,11 @@ using BrevantCore::ServiceStatus;
 
 namespace {
 
-const QString noneText = QStringLiteral("无");
+// Looked up when used: the translation is installed after static initialisation.
+QString noneText()
+{
+    return ServiceState::tr("无");
+}
 
 } // namespace
 
@@ -37,8 +41,8 @@ struct ServiceState::Shown {
 
 ServiceState::ServiceState(std::filesystem::path socatExecutable, std::filesystem::path bundledSocat,
                            QObject* parent)
-    : QObject(parent), lastCheckText_(QStringLiteral("尚未检查")), lastErrorText_(noneText),
-      processIdentifierText_(noneText), socatRuntimeText_(QStringLiteral("未检测")),
+    : QObject(parent), lastCheckText_(tr("尚未检查")), lastErrorText_(noneText()),
+      processIdentifierText_(noneText()), socatRuntimeText_(tr("未检测")),
       socatExecutableText_(QString::fromStdString(socatExecutable.string())),
       socatExecutable_(std::move(socatExecutable)), bundledSocat_(std::move(bundledSocat)),
       forwarderExecutableText_(ForwarderExecutable::check(socatExecutable_, bundledSocat_).text())
@@ -59,9 +63,9 @@ ServiceState::Shown ServiceState::shown() const
 void ServiceState::take(const ServiceSnapshot& snapshot)
 {
     snapshot_ = snapshot;
-    lastErrorText_ = snapshot.lastError ? QString::fromStdString(*snapshot.lastError) : noneText;
+    lastErrorText_ = snapshot.lastError ? QString::fromStdString(*snapshot.lastError) : noneText();
     processIdentifierText_ =
-        snapshot.processIdentifier ? QString::number(*snapshot.processIdentifier) : noneText;
+        snapshot.processIdentifier ? QString::number(*snapshot.processIdentifier) : noneText();
     socatRuntimeText_ = StatusTexts::runtimeText(snapshot.socatRuntimeStatus);
     forwarderExecutableText_ = ForwarderExecutable::check(socatExecutable_, bundledSocat_).text();
     // A snapshot without a check time keeps the last one shown ("尚未检查" before the first).

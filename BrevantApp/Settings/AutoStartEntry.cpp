@@ -9,8 +9,8 @@ namespace {
 
 QString stateText(bool enabled)
 {
-    return enabled ? QStringLiteral("已开启，登录 Linux 后会自动启动 App。")
-                   : QStringLiteral("已关闭，登录 Linux 后不会自动启动。");
+    return enabled ? AutoStartEntry::tr("已开启，登录 Linux 后会自动启动 App。")
+                   : AutoStartEntry::tr("已关闭，登录 Linux 后不会自动启动。");
 }
 
 } // namespace
@@ -46,7 +46,7 @@ std::optional<std::string> AutoStartEntry::setEnabled(bool enabled)
     try {
         manager_->setEnabled(enabled);
     } catch (const std::exception& error) {
-        show(readEnabled(), QStringLiteral("开机启动状态变更失败。"));
+        show(readEnabled(), tr("开机启动状态变更失败。"));
         // The switch that asked already shows the wanted state: announce even an unchanged
         // state, so it flips back.
         emit changed();

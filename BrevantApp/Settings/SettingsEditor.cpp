@@ -18,7 +18,7 @@ using BrevantCore::ServiceSnapshot;
 SettingsEditor::SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft,
                                LogPreview& logs, AutoStartEntry& autoStart, QObject* parent)
     : QObject(parent), queue_(queue), state_(state), draft_(draft), logs_(logs), autoStart_(autoStart),
-      feedbackText_(QStringLiteral("修改配置后请点击保存设置。"))
+      feedbackText_(tr("修改配置后请点击保存设置。"))
 {
     // A marked field loses its mark once its text is right; the others keep theirs.
     connect(&draft_, &SettingsDraft::changed, this, [this] {
@@ -72,11 +72,11 @@ bool SettingsEditor::validateDraft()
     setFieldProblems(draft_.problems());
     const auto problem = draft_.problem();
     if (problem == SettingsDraft::Problem::discoveryURL) {
-        setFeedback(QStringLiteral("动态地址接口无效，请输入 http:// 或 https:// 开头的完整地址。"), true);
+        setFeedback(tr("动态地址接口无效，请输入 http:// 或 https:// 开头的完整地址。"), true);
         return false;
     }
     if (problem == SettingsDraft::Problem::listenPort) {
-        setFeedback(QStringLiteral("本地监听端口无效，请输入 1024 到 65535 之间的数字。"), true);
+        setFeedback(tr("本地监听端口无效，请输入 1024 到 65535 之间的数字。"), true);
         return false;
     }
     draft_.normaliseTexts();
@@ -88,7 +88,7 @@ void SettingsEditor::save()
     if (!validateDraft()) {
         return;
     }
-    setFeedback(QStringLiteral("正在保存设置..."), false);
+    setFeedback(tr("正在保存设置..."), false);
     send(*draft_.config(), [this](const ServiceSnapshot&) { logs_.refresh(); });
 }
 
@@ -102,7 +102,7 @@ void SettingsEditor::savePendingThen(std::function<void(bool)> then)
         then(false);
         return;
     }
-    setFeedback(QStringLiteral("检测到设置变更，正在先保存..."), false);
+    setFeedback(tr("检测到设置变更，正在先保存..."), false);
     send(*draft_.config(),
          [then = std::move(then)](const ServiceSnapshot& snapshot) { then(!snapshot.lastError); });
 }
@@ -127,31 +127,31 @@ void SettingsEditor::send(const ForwarderConfig& config, std::function<void(cons
 void SettingsEditor::showSaveResult(const ServiceSnapshot& snapshot)
 {
     if (snapshot.lastError) {
-        setFeedback(QStringLiteral("保存失败：") + QString::fromStdString(*snapshot.lastError), true);
+        setFeedback(tr("保存失败：%1").arg(QString::fromStdString(*snapshot.lastError)), true);
     } else if (snapshot.forwarderRestarted) {
         // The controller says so: a running forwarder is restarted only when what it
         // depends on changed (not for the check interval, say).
-        setFeedback(QStringLiteral("设置已保存，运行中的转发已按新配置自动重启。"), false);
+        setFeedback(tr("设置已保存，运行中的转发已按新配置自动重启。"), false);
     } else {
-        setFeedback(QStringLiteral("设置已保存。启动状态变更请使用上方启动/停止按钮。"), false);
+        setFeedback(tr("设置已保存。启动状态变更请使用上方启动/停止按钮。"), false);
     }
 }
 
 void SettingsEditor::reset()
 {
     draft_.resetToDefaults();
-    setFeedback(QStringLiteral("已恢复默认值，点击保存设置后生效。"), false);
+    setFeedback(tr("已恢复默认值，点击保存设置后生效。"), false);
 }
 
 void SettingsEditor::setAutoStartPreference(bool enabled)
 {
     if (const auto error = autoStart_.setEnabled(enabled)) {
-        setFeedback(QStringLiteral("开机启动设置失败：") + QString::fromStdString(*error), true);
+        setFeedback(tr("开机启动设置失败：%1").arg(QString::fromStdString(*error)), true);
         return;
     }
     draft_.setAutoStart(enabled);
-    setFeedback(enabled ? QStringLiteral("开机启动已开启，点击保存设置后同步保存偏好。")
-                        : QStringLiteral("开机启动已关闭，点击保存设置后同步保存偏好。"),
+    setFeedback(enabled ? tr("开机启动已开启，点击保存设置后同步保存偏好。")
+                        : tr("开机启动已关闭，点击保存设置后同步保存偏好。"),
                 false);
 }
 

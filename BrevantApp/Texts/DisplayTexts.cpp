@@ -1,5 +1,7 @@
 #include "BrevantApp/Texts/DisplayTexts.h"
 
+#include <utility>
+
 namespace BrevantApp {
 
 QString DisplayTexts::listenAddressText(const BrevantCore::ForwarderConfig& config)
@@ -10,16 +12,26 @@ QString DisplayTexts::listenAddressText(const BrevantCore::ForwarderConfig& conf
 
 QString DisplayTexts::runtimeDisplayText(const QString& socatRuntimeText)
 {
+    // The words that name socat, each replaced by the same words for the forwarder, in the
+    // language they are shown in.
+    static const std::pair<const char*, const char*> renamed[] = {
+        {QT_TRANSLATE_NOOP("BrevantApp::StatusTexts", "App 启动的 socat"),
+         QT_TRANSLATE_NOOP("BrevantApp::DisplayTexts", "App 启动的转发进程")},
+        {QT_TRANSLATE_NOOP("BrevantApp::StatusTexts", "检测到已有 socat"),
+         QT_TRANSLATE_NOOP("BrevantApp::DisplayTexts", "检测到已有转发进程")},
+    };
     QString text = socatRuntimeText;
-    text.replace(QStringLiteral("App 启动的 socat"), QStringLiteral("App 启动的转发进程"));
-    text.replace(QStringLiteral("检测到已有 socat"), QStringLiteral("检测到已有转发进程"));
+    for (const auto& [socat, forwarder] : renamed) {
+        text.replace(QCoreApplication::translate("BrevantApp::StatusTexts", socat),
+                     QCoreApplication::translate("BrevantApp::DisplayTexts", forwarder));
+    }
     return text;
 }
 
 QString DisplayTexts::targetText(const std::optional<BrevantCore::TargetEndpoint>& target)
 {
     if (!target) {
-        return QStringLiteral("尚未解析");
+        return tr("尚未解析");
     }
     return QString::fromStdString(target->host()) + QLatin1Char(':') + QString::number(target->port());
 }

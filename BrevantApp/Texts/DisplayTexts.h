@@ -3,6 +3,7 @@
 #include "BrevantCore/Models/ForwarderConfig.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -10,6 +11,8 @@ namespace BrevantApp {
 
 // Texts composed from the model's values that several views show the same way.
 class DisplayTexts {
+    Q_DECLARE_TR_FUNCTIONS(BrevantApp::DisplayTexts)
+
 public:
     // "127.0.0.1:3260": the held configuration's host and port, the port without grouping.
     static QString listenAddressText(const BrevantCore::ForwarderConfig& config);

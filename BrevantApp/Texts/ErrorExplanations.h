@@ -2,6 +2,7 @@
 
 #include "BrevantCore/Service/ServiceErrorKind.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -11,6 +12,8 @@ namespace BrevantApp {
 // exact description (which stays in the log and can be copied). An error without a known
 // kind is shown by its description alone.
 class ErrorExplanations {
+    Q_DECLARE_TR_FUNCTIONS(BrevantApp::ErrorExplanations)
+
 public:
     // The table's text for the kind.
     static QString text(BrevantCore::ServiceErrorKind kind);

@@ -25,15 +25,15 @@ QString ForwarderExecutable::text() const
     const QString path = QString::fromStdString(path_.string());
     switch (state_) {
     case State::bundled:
-        return QStringLiteral("已内置");
+        return tr("已内置");
     case State::system:
-        return QStringLiteral("系统 socat：") + path;
+        return tr("系统 socat：%1").arg(path);
     case State::notExecutable:
-        return QStringLiteral("socat 无法执行：") + path;
+        return tr("socat 无法执行：%1").arg(path);
     case State::missing:
         break;
     }
-    return QStringLiteral("未找到 socat，请安装 socat 软件包");
+    return tr("未找到 socat，请安装 socat 软件包");
 }
 
 } // namespace BrevantApp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <filesystem>
 
@@ -9,6 +10,8 @@ namespace BrevantApp {
 // the system's (with its path), or none at all. Looked at afresh with every check(), so
 // that a socat removed or installed while Quorel runs shows at the next start.
 class ForwarderExecutable {
+    Q_DECLARE_TR_FUNCTIONS(BrevantApp::ForwarderExecutable)
+
 public:
     enum class State { bundled, system, notExecutable, missing };
 

@@ -58,10 +58,10 @@ DesktopNotification NotificationTexts::targetFlapping(const ServiceSnapshot& sna
     for (const auto& target : snapshot.flappingTargets) {
         targets.append(DisplayTexts::targetText(target));
     }
-    return {NotificationKind::target, QStringLiteral("iSCSI 目标反复变化"),
-            QStringLiteral("动态地址接口在 ") + targets.join(QStringLiteral("、")) +
-                QStringLiteral(" 之间来回切换。\n转发保持使用 ") +
-                DisplayTexts::targetText(snapshot.currentTarget) + QStringLiteral("，等它稳定后再切换。"),
+    return {NotificationKind::target, tr("iSCSI 目标反复变化"),
+            tr("动态地址接口在 %1 之间来回切换。\n转发保持使用 %2，等它稳定后再切换。")
+                .arg(targets.join(tr("、", "between the targets of a list")),
+                     DisplayTexts::targetText(snapshot.currentTarget)),
             false};
 }
 

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
+#include <climits>
 
 namespace BrevantApp {
 
@@ -17,19 +19,19 @@ QString StatusTexts::runtimeText(const SocatRuntimeStatus& status)
     const QString pid = QString::number(status.pid());
     switch (status.kind()) {
     case SocatRuntimeStatus::Case::trackedSocat:
-        return QStringLiteral("App 启动的 socat [PID=") + pid + QStringLiteral("]");
+        // The words alone are a text: the window replaces them with its own (runtimeDisplayText).
+        return QStringLiteral("%1 [PID=%2]").arg(tr("App 启动的 socat"), pid);
     case SocatRuntimeStatus::Case::externalSocat:
-        return QStringLiteral("检测到已有 socat [PID=") + pid + QStringLiteral("]");
+        return QStringLiteral("%1 [PID=%2]").arg(tr("检测到已有 socat"), pid);
     case SocatRuntimeStatus::Case::occupiedByUnknownProcess:
         if (status.pid() == 0) {
-            return QStringLiteral("端口被未知进程占用");
+            return tr("端口被未知进程占用");
         }
-        return QStringLiteral("端口被 ") + QString::fromStdString(status.name()) +
-               QStringLiteral(" 占用 [PID=") + pid + QStringLiteral("]");
+        return tr("端口被 %1 占用 [PID=%2]").arg(QString::fromStdString(status.name()), pid);
     case SocatRuntimeStatus::Case::notListening:
         break;
     }
-    return QStringLiteral("未监听");
+    return tr("未监听");
 }
 
 namespace {
@@ -46,7 +48,7 @@ QString StatusTexts::lookupTimeText(const std::optional<std::chrono::system_cloc
                                     std::chrono::system_clock::time_point now)
 {
     if (!time) {
-        return QStringLiteral("本次运行尚未成功获取");
+        return tr("本次运行尚未成功获取");
     }
     const QDateTime then = localTime(*time);
     if (then.date() == localTime(now).date()) {
@@ -61,9 +63,9 @@ QString StatusTexts::fallbackText(const BrevantCore::ServiceSnapshot& snapshot,
     if (!snapshot.lookupFallback || !snapshot.currentTarget) {
         return {};
     }
-    return QStringLiteral("动态地址接口不可用，正在使用缓存目标 ") +
-           DisplayTexts::targetText(snapshot.currentTarget) + QStringLiteral("（上次成功获取：") +
-           lookupTimeText(snapshot.lastSuccessfulLookupAt, now) + QStringLiteral("）");
+    return tr("动态地址接口不可用，正在使用缓存目标 %1（上次成功获取：%2）")
+        .arg(DisplayTexts::targetText(snapshot.currentTarget),
+             lookupTimeText(snapshot.lastSuccessfulLookupAt, now));
 }
 
 QString StatusTexts::errorExplanation(const BrevantCore::ServiceSnapshot& snapshot)
@@ -77,18 +79,19 @@ QString StatusTexts::errorExplanation(const BrevantCore::ServiceSnapshot& snapsh
 QString StatusTexts::connectionsText(const BrevantCore::ServiceSnapshot& snapshot)
 {
     if (!snapshot.connections) {
-        return snapshot.socatRuntimeStatus.isSocat() ? QStringLiteral("未检测") : QStringLiteral("无连接");
+        return snapshot.socatRuntimeStatus.isSocat() ? tr("未检测") : tr("无连接");
     }
     if (*snapshot.connections <= 0) {
-        return QStringLiteral("无连接");
+        return tr("无连接");
     }
-    return QString::number(*snapshot.connections) + QStringLiteral(" 个连接");
+    // One text with its count, so each language puts the number and the plural its way.
+    return tr("%n 个连接", nullptr, int(std::min<std::int64_t>(*snapshot.connections, INT_MAX)));
 }
 
 QString StatusTexts::lastErrorDisplayText(const BrevantCore::ServiceSnapshot& snapshot)
 {
     if (!snapshot.lastError) {
-        return QStringLiteral("无");
+        return tr("无");
     }
     return ErrorExplanations::explain(snapshot.lastErrorKind, QString::fromStdString(*snapshot.lastError));
 }
@@ -145,27 +148,27 @@ QString StatusTexts::trayToolTip(BrevantCore::ServiceStatus shownStatus,
     // The forwarder runs, but nothing reaches the disk: said as plainly as a failure.
     const QString unreachable =
         shownStatus == BrevantCore::ServiceStatus::running ? unreachableText(snapshot) : QString();
-    QString text = QStringLiteral("Quorel：") +
-                   (unreachable.isEmpty() ? StatusPresentation::menuTitle(shownStatus) : unreachableTitle()) +
-                   QLatin1Char('\n');
+    QString text =
+        tr("Quorel：%1")
+            .arg(unreachable.isEmpty() ? StatusPresentation::menuTitle(shownStatus) : unreachableTitle()) +
+        QLatin1Char('\n');
     // Stopped, a route line would read as if it still forwarded.
     if (shownStatus == BrevantCore::ServiceStatus::stopped) {
-        text += QCoreApplication::translate("StatusTexts", "未在转发（本地监听 %1）")
-                    .arg(DisplayTexts::listenAddressText(snapshot.config));
+        text += tr("未在转发（本地监听 %1）").arg(DisplayTexts::listenAddressText(snapshot.config));
     } else {
         text += DisplayTexts::listenAddressText(snapshot.config) + QStringLiteral(" -> ") +
                 DisplayTexts::targetText(snapshot.currentTarget);
     }
     if (snapshot.connections) {
-        text += QStringLiteral("\n活动连接：") + connectionsText(snapshot);
+        text += QLatin1Char('\n') + tr("活动连接：%1").arg(connectionsText(snapshot));
     }
     QString cause;
     if (shownStatus == BrevantCore::ServiceStatus::failed && snapshot.lastError) {
-        cause = QStringLiteral("原因：") + errorExplanation(snapshot);
+        cause = tr("原因：%1").arg(errorExplanation(snapshot));
     } else if (!unreachable.isEmpty()) {
         cause = unreachable;
     } else if (snapshot.lookupFallback && snapshot.currentTarget) {
-        cause = QStringLiteral("动态地址接口不可用，正在使用缓存目标");
+        cause = tr("动态地址接口不可用，正在使用缓存目标");
     }
     if (!cause.isEmpty()) {
         // One line: a description of the platform's may run long or span lines.

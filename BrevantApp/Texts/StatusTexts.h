@@ -3,14 +3,17 @@
 #include "BrevantCore/Process/SocatRuntimeStatus.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <chrono>
 #include <optional>
 
 namespace BrevantApp {
 
-// The Chinese display texts the model derives from a snapshot.
+// The display texts the model derives from a snapshot, in the window's language.
 class StatusTexts {
+    Q_DECLARE_TR_FUNCTIONS(BrevantApp::StatusTexts)
+
 public:
     // Who listens on the local port: "App 启动的 socat [PID=42]", "未监听", ...
     static QString runtimeText(const BrevantCore::SocatRuntimeStatus& status);
@@ -25,13 +28,13 @@ public:
     // "动态地址接口不可用，正在使用缓存目标 10.0.0.5:3260（上次成功获取：14:05:09）"; empty otherwise.
     static QString fallbackText(const BrevantCore::ServiceSnapshot& snapshot,
                                 std::chrono::system_clock::time_point now);
-    // The error of the snapshot explained in Chinese (its description when its kind is
+    // The error of the snapshot explained in words (its description when its kind is
     // unknown); empty without an error.
     static QString errorExplanation(const BrevantCore::ServiceSnapshot& snapshot);
     // The forwarder's open connections: "2 个连接", "无连接" (also while no forwarder listens),
     // "未检测" while one listens whose connections could not be counted.
     static QString connectionsText(const BrevantCore::ServiceSnapshot& snapshot);
-    // 最近错误 on the status page: the Chinese explanation when the error's kind is known
+    // 最近错误 on the status page: the explanation in words when the error's kind is known
     // (the exact description then shows in a row of its own), the description when not,
     // "无" without an error.
     static QString lastErrorDisplayText(const BrevantCore::ServiceSnapshot& snapshot);

@@ -45,7 +45,7 @@ void FeedbackLabel::redraw()
     icon_->setPixmap(SymbolIcon::drawnIcon(symbol_, color).pixmap(size, size));
     ViewStyle::setForeground(text_, color);
     // The colour and the symbol say "error" to the eye; the name says it to the ear.
-    text_->setAccessibleTitle(isError ? QStringLiteral("错误") : QStringLiteral("设置反馈"));
+    text_->setAccessibleTitle(isError ? tr("错误") : tr("设置反馈"));
     text_->setText(viewModel_.settings().feedbackText());
 }
 

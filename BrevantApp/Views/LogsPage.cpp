@@ -76,8 +76,7 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
     auto* header = new PageHeader(
-        QStringLiteral("运行日志"),
-        QStringLiteral("最新日志显示在最上方，最多显示最近 500 行；完整日志可点击打开目录查看。"), this);
+        tr("运行日志"), tr("最新日志显示在最上方，最多显示最近 500 行；完整日志可点击打开目录查看。"), this);
     // Created after the panels, but read first: screen readers follow the child order.
     header->lower();
     column->addWidget(header);
@@ -93,10 +92,10 @@ LogsPage::LogsPage(AppViewModel& viewModel, QWidget* parent)
         buttons->addWidget(button);
         buttons_.append(button);
     };
-    addButton(QStringLiteral("复制日志"), QStringLiteral("doc.on.doc"), [this] { viewModel_.copyLogs(); });
-    addButton(QStringLiteral("打开目录"), QStringLiteral("folder"), [this] { openFolder(); });
-    addButton(QStringLiteral("刷新日志"), QStringLiteral("arrow.clockwise"), [this] { refresh(); });
-    addButton(QStringLiteral("清空日志"), QStringLiteral("trash"), [this] { confirmClear(); });
+    addButton(tr("复制日志"), QStringLiteral("doc.on.doc"), [this] { viewModel_.copyLogs(); });
+    addButton(tr("打开目录"), QStringLiteral("folder"), [this] { openFolder(); });
+    addButton(tr("刷新日志"), QStringLiteral("arrow.clockwise"), [this] { refresh(); });
+    addButton(tr("清空日志"), QStringLiteral("trash"), [this] { confirmClear(); });
     buttons->addStretch(1);
     column->addLayout(buttons);
 
@@ -171,7 +170,7 @@ void LogsPage::redraw()
 {
     const QString preview = viewModel_.logs().text();
     if (preview.isEmpty()) {
-        logView_->showText(QStringLiteral("暂无日志"));
+        logView_->showText(tr("暂无日志"));
         return;
     }
     const QString shown =
@@ -200,12 +199,12 @@ void LogsPage::confirmClear()
 {
     const QString file = QDir(viewModel_.logsDirectoryURL().toLocalFile())
                              .filePath(QString::fromLatin1(AppLocations::logFileName));
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("清空日志"),
-                                QStringLiteral("要清空运行日志吗？"), QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("清空日志"), tr("要清空运行日志吗？"),
+                                QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("clearLogsConfirmation"));
-    box->setInformativeText(QStringLiteral("日志文件 %1 中的全部内容都会被删除，无法恢复。").arg(file));
-    QPushButton* clear = box->addButton(QStringLiteral("清空日志"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setInformativeText(tr("日志文件 %1 中的全部内容都会被删除，无法恢复。").arg(file));
+    QPushButton* clear = box->addButton(tr("清空日志"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(tr("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);

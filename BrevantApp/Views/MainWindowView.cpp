@@ -125,7 +125,7 @@ QWidget* MainWindowView::buildSidebar()
     column->setSpacing(0);
 
     sections_->setObjectName(QStringLiteral("sectionList"));
-    sections_->setAccessibleName(QStringLiteral("导航"));
+    sections_->setAccessibleName(tr("导航"));
     sections_->setFrameShape(QFrame::NoFrame);
     sections_->setIconSize(QSize(18, 18));
     sections_->setSpacing(1);
@@ -143,7 +143,7 @@ QWidget* MainWindowView::buildSidebar()
     // The header is decoration: not selectable, so neither clicks nor arrow keys land on it.
     auto* header = new QListWidgetItem(sections_);
     header->setFlags(Qt::NoItemFlags);
-    header->setData(Qt::AccessibleTextRole, QStringLiteral("Quorel 系统托盘后台运行"));
+    header->setData(Qt::AccessibleTextRole, tr("Quorel 系统托盘后台运行"));
     auto* headerWidget = new SidebarHeader;
     header->setSizeHint(headerWidget->sizeHint() + QSize(0, 8));
     sections_->setItemWidget(header, headerWidget);
@@ -164,7 +164,7 @@ QWidget* MainWindowView::buildSidebar()
     quitButton_ = summary->findChild<QPushButton*>(QStringLiteral("quitButton"));
     column->addWidget(summary);
     // What `quorel --version` says, where a user looks for it when reporting a problem.
-    auto* version = new QLabel(QStringLiteral("版本 " QUOREL_VERSION), sidebar);
+    auto* version = new QLabel(tr("版本 %1").arg(QStringLiteral(QUOREL_VERSION)), sidebar);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setFont(ViewStyle::caption());
     version->setAlignment(Qt::AlignCenter);

@@ -25,30 +25,30 @@ MenuBarView::MenuBarView(AppViewModel& viewModel, std::function<void()> openMain
     menu_->setObjectName(QStringLiteral("trayMenu"));
     addTextItems();
     menu_->addSeparator();
-    addButton(QStringLiteral("macwindow"), QStringLiteral("打开控制台"), [this] { openMainWindow_(); });
+    addButton(QStringLiteral("macwindow"), tr("打开控制台"), [this] { openMainWindow_(); });
     menu_->addSeparator();
     auto* controls = new ServiceControlButtons(viewModel_.state(), this);
     using Action = ServiceControls::Action;
-    controls->add(Action::start,
-                  addButton(QStringLiteral("play.fill"), QStringLiteral("启动转发"),
-                            [this] { viewModel_.startService(); }),
-                  menu_.get());
-    controls->add(Action::stop,
-                  addButton(QStringLiteral("stop.fill"), QStringLiteral("停止转发"),
-                            [this] { viewModel_.stopService(); }),
-                  menu_.get());
-    controls->add(Action::restart,
-                  addButton(QStringLiteral("arrow.clockwise"), QStringLiteral("重启转发"),
-                            [this] { viewModel_.restartService(); }),
-                  menu_.get());
-    controls->add(Action::check,
-                  addButton(QStringLiteral("checkmark.shield"), QStringLiteral("立即检查"),
-                            [this] { viewModel_.checkNow(); }),
-                  menu_.get());
+    controls->add(
+        Action::start,
+        addButton(QStringLiteral("play.fill"), tr("启动转发"), [this] { viewModel_.startService(); }),
+        menu_.get());
+    controls->add(
+        Action::stop,
+        addButton(QStringLiteral("stop.fill"), tr("停止转发"), [this] { viewModel_.stopService(); }),
+        menu_.get());
+    controls->add(
+        Action::restart,
+        addButton(QStringLiteral("arrow.clockwise"), tr("重启转发"), [this] { viewModel_.restartService(); }),
+        menu_.get());
+    controls->add(
+        Action::check,
+        addButton(QStringLiteral("checkmark.shield"), tr("立即检查"), [this] { viewModel_.checkNow(); }),
+        menu_.get());
     // A disabled entry says why when the pointer rests on it.
     menu_->setToolTipsVisible(true);
     menu_->addSeparator();
-    addButton(QStringLiteral("power"), QStringLiteral("退出 Quorel"), [this] { quitApp_(); });
+    addButton(QStringLiteral("power"), tr("退出 Quorel"), [this] { quitApp_(); });
 
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -108,14 +108,12 @@ void MenuBarView::redrawTexts()
     const ServiceState& state = viewModel_.state();
     const QString menuTitle = state.targetUnreachable() ? StatusTexts::unreachableTitle()
                                                         : StatusPresentation::menuTitle(state.status());
-    statusItem_->setText(QStringLiteral("状态：") + menuTitle);
-    listenItem_->setText(QStringLiteral("监听：") +
-                         DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
-    targetItem_->setText(QCoreApplication::translate("MenuBarView", "目标：") +
-                         DisplayTexts::targetText(state.currentTarget()));
-    runtimeItem_->setText(QStringLiteral("转发进程：") +
-                          DisplayTexts::runtimeDisplayText(state.socatRuntimeText()));
-    connectionsItem_->setText(QStringLiteral("活动连接：") + StatusTexts::connectionsText(state.snapshot()));
+    statusItem_->setText(tr("状态：%1").arg(menuTitle));
+    listenItem_->setText(
+        tr("监听：%1").arg(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig())));
+    targetItem_->setText(tr("目标：%1").arg(DisplayTexts::targetText(state.currentTarget())));
+    runtimeItem_->setText(tr("转发进程：%1").arg(DisplayTexts::runtimeDisplayText(state.socatRuntimeText())));
+    connectionsItem_->setText(tr("活动连接：%1").arg(StatusTexts::connectionsText(state.snapshot())));
     tray_->setToolTip(StatusTexts::trayToolTip(state.status(), state.snapshot()));
 }
 

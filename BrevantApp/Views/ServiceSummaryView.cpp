@@ -30,7 +30,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     column->setContentsMargins(4, 12, 4, 12);
     column->setSpacing(6);
 
-    auto* heading = new QLabel(QStringLiteral("服务摘要"), this);
+    auto* heading = new QLabel(tr("服务摘要"), this);
     heading->setFont(ViewStyle::caption());
     ViewStyle::setForeground(heading, secondary);
     column->addWidget(heading);
@@ -58,7 +58,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     ViewStyle::setForeground(listenAddress_, secondary);
     column->addWidget(listenAddress_);
 
-    auto* note = new QLabel(QStringLiteral("关闭窗口后仍会保留系统托盘后台。"), this);
+    auto* note = new QLabel(tr("关闭窗口后仍会保留系统托盘后台。"), this);
     note->setFont(ViewStyle::caption2());
     note->setWordWrap(true);
     ViewStyle::setForeground(note, secondary);
@@ -69,7 +69,7 @@ ServiceSummaryView::ServiceSummaryView(AppViewModel& viewModel, QWidget* parent)
     column->addSpacing(4);
 
     auto* quit = new QPushButton(SymbolIcon::drawnIcon(QStringLiteral("power"), ViewStyle::red()),
-                                 QStringLiteral("退出程序"), this);
+                                 tr("退出程序"), this);
     quit->setObjectName(QStringLiteral("quitButton"));
     ButtonStyle::makeBorderlessDestructive(quit);
     quit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -115,10 +115,10 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     form->setVerticalSpacing(10);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(QStringLiteral("本地监听地址"), listenHost_);
-    form->addRow(QStringLiteral("本地监听端口"), listenPort_);
+    form->addRow(tr("本地监听地址"), listenHost_);
+    form->addRow(tr("本地监听端口"), listenPort_);
     form->addRow(QString(), listenPortMessage_);
-    form->addRow(QStringLiteral("动态地址接口"), discoveryURL_);
+    form->addRow(tr("动态地址接口"), discoveryURL_);
     form->addRow(QString(), discoveryURLMessage_);
     form_ = form;
     for (QLabel* message : {listenPortMessage_, discoveryURLMessage_}) {
@@ -132,11 +132,10 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     // A port is digits, with the plus sign and surrounding spaces a paste may bring.
     listenPort_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\s*\\+?[0-9]*\\s*")), listenPort_));
-    form->addRow(QStringLiteral("检查间隔"),
-                 withUnit(this, checkInterval_, QStringLiteral("秒"), checkIntervalNote_));
-    form->addRow(QStringLiteral("失败阈值"), withUnit(this, failureThreshold_, QStringLiteral("次")));
-    form->addRow(QStringLiteral("日志保留天数"), withUnit(this, logRetention_, QStringLiteral("天")));
-    form->addRow(QStringLiteral("开机启动"), autoStart_);
+    form->addRow(tr("检查间隔"), withUnit(this, checkInterval_, tr("秒"), checkIntervalNote_));
+    form->addRow(tr("失败阈值"), withUnit(this, failureThreshold_, tr("次")));
+    form->addRow(tr("日志保留天数"), withUnit(this, logRetention_, tr("天")));
+    form->addRow(tr("开机启动"), autoStart_);
     // Down the form; the number fields moved into their unit rows after the switch was made.
     QWidget* previous = listenHost_;
     for (QWidget* next :
@@ -147,14 +146,14 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     }
     // Named for screen readers; the number fields sit in unit rows, where their form
     // labels no longer find them as buddies.
-    const std::pair<QWidget*, QString> names[] = {{listenHost_, QStringLiteral("本地监听地址")},
-                                                  {listenPort_, QStringLiteral("本地监听端口")},
-                                                  {discoveryURL_, QStringLiteral("动态地址接口")},
-                                                  {checkInterval_, QStringLiteral("检查间隔（秒）")},
-                                                  {failureThreshold_, QStringLiteral("失败阈值（次）")},
-                                                  {logRetention_, QStringLiteral("日志保留天数（天）")},
-                                                  {autoStart_, QStringLiteral("开机启动")},
-                                                  {desktopNotifications_, QStringLiteral("桌面通知")},
+    const std::pair<QWidget*, QString> names[] = {{listenHost_, tr("本地监听地址")},
+                                                  {listenPort_, tr("本地监听端口")},
+                                                  {discoveryURL_, tr("动态地址接口")},
+                                                  {checkInterval_, tr("检查间隔（秒）")},
+                                                  {failureThreshold_, tr("失败阈值（次）")},
+                                                  {logRetention_, tr("日志保留天数（天）")},
+                                                  {autoStart_, tr("开机启动")},
+                                                  {desktopNotifications_, tr("桌面通知")},
                                                   {language_, tr("界面语言")}};
     for (const auto& [field, name] : names) {
         field->setAccessibleName(name);
@@ -164,7 +163,7 @@ SettingsForm::SettingsForm(AppViewModel& viewModel, QWidget* parent)
     ViewStyle::setForeground(autoStartStatus_, ViewStyle::secondary(palette()));
     form->addRow(autoStartStatus_);
     // Saved with the other settings, unlike start at login, which changes the entry at once.
-    form->addRow(QStringLiteral("桌面通知"), desktopNotifications_);
+    form->addRow(tr("桌面通知"), desktopNotifications_);
     // Language names in their own language, so a user who cannot read the current one still
     // finds theirs.
     language_->addItem(tr("跟随系统"), QString());
@@ -212,8 +211,8 @@ void SettingsForm::redrawDraft()
     redrawLanguage();
     // The health monitor paces a shorter interval at its minimum; say so beside the value.
     const std::int64_t minimum = HealthMonitor::minimumIntervalSeconds;
-    checkIntervalNote_->setText(
-        draft.checkIntervalSeconds() < minimum ? QStringLiteral("最短 %1 秒").arg(minimum) : QString());
+    checkIntervalNote_->setText(draft.checkIntervalSeconds() < minimum ? tr("最短 %1 秒").arg(minimum)
+                                                                       : QString());
 }
 
 void SettingsForm::redrawProblems()

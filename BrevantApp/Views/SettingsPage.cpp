@@ -30,8 +30,7 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(ViewStyle::pageSpacing);
     auto* header =
-        new PageHeader(QStringLiteral("转发设置"),
-                       QStringLiteral("配置监听端口、动态地址接口、检查间隔和运行策略。"), content);
+        new PageHeader(tr("转发设置"), tr("配置监听端口、动态地址接口、检查间隔和运行策略。"), content);
     fields->addWidget(header);
     fields->addWidget(statusPanel_);
     fields->addWidget(form_);
@@ -48,8 +47,8 @@ SettingsPage::SettingsPage(AppViewModel& viewModel, QWidget* parent)
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
-    auto* reset = new QPushButton(QStringLiteral("恢复默认"), this);
-    auto* save = new QPushButton(QStringLiteral("保存设置"), this);
+    auto* reset = new QPushButton(tr("恢复默认"), this);
+    auto* save = new QPushButton(tr("保存设置"), this);
     ButtonStyle::makeProminent(save);
     ButtonStyle::pad(reset);
     ButtonStyle::shareWidth({reset, save});

@@ -72,9 +72,9 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(8);
-    auto* check = new QPushButton(QStringLiteral("检查动态端口"), this);
-    auto* start = new QPushButton(QStringLiteral("启动"), this);
-    auto* stop = new QPushButton(QStringLiteral("停止"), this);
+    auto* check = new QPushButton(tr("检查动态端口"), this);
+    auto* start = new QPushButton(tr("启动"), this);
+    auto* stop = new QPushButton(tr("停止"), this);
     ButtonStyle::makeProminent(stop);
     ButtonStyle::makeProminent(start);
     ButtonStyle::pad(check);
@@ -93,10 +93,8 @@ SettingsStatusPanel::SettingsStatusPanel(AppViewModel& viewModel, QWidget* paren
     column->addWidget(ViewStyle::divider(this));
 
     auto* facts = new TileRow(18, this);
-    metrics_ = {new StatusMetric(QStringLiteral("转发进程"), {}, this),
-                new StatusMetric(QStringLiteral("进程 PID"), {}, this),
-                new StatusMetric(QStringLiteral("上次检查"), {}, this),
-                new StatusMetric(QStringLiteral("最近错误"), {}, this)};
+    metrics_ = {new StatusMetric(tr("转发进程"), {}, this), new StatusMetric(tr("进程 PID"), {}, this),
+                new StatusMetric(tr("上次检查"), {}, this), new StatusMetric(tr("最近错误"), {}, this)};
     for (StatusMetric* metric : metrics_) {
         facts->addItem(metric);
     }

@@ -21,7 +21,7 @@ SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent)
     texts->setSpacing(2);
     auto* name = new QLabel(QStringLiteral("Quorel"), this);
     name->setFont(ViewStyle::headline());
-    auto* note = new QLabel(QStringLiteral("系统托盘后台运行"), this);
+    auto* note = new QLabel(tr("系统托盘后台运行"), this);
     note->setFont(ViewStyle::caption());
     ViewStyle::setForeground(note, ViewStyle::secondary(palette()));
     texts->addStretch(1);

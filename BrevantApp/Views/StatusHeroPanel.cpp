@@ -67,10 +67,10 @@ StatusHeroPanel::StatusHeroPanel(AppViewModel& viewModel, const QString& targetT
     buttons_->setContentsMargins(0, 0, 0, 0);
     QBoxLayout* buttons = buttons_;
     buttons->setSpacing(10);
-    auto* start = new QPushButton(QStringLiteral("启动转发"), buttonBox_);
-    auto* stop = new QPushButton(QStringLiteral("停止转发"), buttonBox_);
-    auto* restart = new QPushButton(QStringLiteral("重启"), buttonBox_);
-    auto* check = new QPushButton(QStringLiteral("检查"), buttonBox_);
+    auto* start = new QPushButton(tr("启动转发"), buttonBox_);
+    auto* stop = new QPushButton(tr("停止转发"), buttonBox_);
+    auto* restart = new QPushButton(tr("重启"), buttonBox_);
+    auto* check = new QPushButton(tr("检查"), buttonBox_);
     ButtonStyle::makeLarge(start);
     ButtonStyle::makeLarge(stop);
     // Both may carry the prominent look, so both are measured with it.

@@ -27,8 +27,7 @@ StatusPage::StatusPage(AppViewModel& viewModel, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ViewStyle::pageSpacing);
-    auto* header = new PageHeader(QStringLiteral("状态总览"),
-                                  QStringLiteral("确认转发是否正在工作，并执行常用控制。"), this);
+    auto* header = new PageHeader(tr("状态总览"), tr("确认转发是否正在工作，并执行常用控制。"), this);
     // Created after the panels, but read first: screen readers follow the child order.
     header->lower();
     column->addWidget(header);
@@ -57,13 +56,12 @@ void StatusPage::redrawDetails()
     // Credentials inside the discovery URL stay out of sight on a page anyone may glance at.
     const ServiceState& state = viewModel_.state();
     const QString discovery = QString::fromStdString(state.savedConfig().discoveryURL.redactedString());
-    details_->setRows({{QStringLiteral("动态地址接口"), discovery},
-                       {QStringLiteral("内置转发组件"), state.forwarderExecutableText()},
-                       {QStringLiteral("最近错误"), StatusTexts::lastErrorDisplayText(state.snapshot())},
-                       {QStringLiteral("错误详情"), state.lastErrorText()}});
+    details_->setRows({{tr("动态地址接口"), discovery},
+                       {tr("内置转发组件"), state.forwarderExecutableText()},
+                       {tr("最近错误"), StatusTexts::lastErrorDisplayText(state.snapshot())},
+                       {tr("错误详情"), state.lastErrorText()}});
     // The exact description beside its explanation; an error without one shows it above.
-    details_->setRowHidden(QStringLiteral("错误详情"),
-                           !state.snapshot().lastError || !state.snapshot().lastErrorKind);
+    details_->setRowHidden(tr("错误详情"), !state.snapshot().lastError || !state.snapshot().lastErrorKind);
     hero_->setFallbackText(StatusTexts::fallbackText(state.snapshot(), std::chrono::system_clock::now()));
 }
 

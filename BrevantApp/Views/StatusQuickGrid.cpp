@@ -20,12 +20,11 @@ StatusQuickGrid::StatusQuickGrid(AppViewModel& viewModel, const QString& targetT
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new TileRow(12, this);
     layout->addWidget(row);
-    tiles_ = {new StatusTile(QStringLiteral("本地监听"), {}, QStringLiteral("network"), this),
-              new StatusTile(QStringLiteral("当前目标"), {}, QStringLiteral("arrow.forward.circle"), this),
-              new StatusTile(QStringLiteral("转发进程"), {}, QStringLiteral("terminal"), this),
-              new StatusTile(QStringLiteral("上次检查"), {}, QStringLiteral("clock"), this),
-              new StatusTile(QStringLiteral("活动连接"), {},
-                             QStringLiteral("arrow.left.arrow.right.circle.fill"), this)};
+    tiles_ = {new StatusTile(tr("本地监听"), {}, QStringLiteral("network"), this),
+              new StatusTile(tr("当前目标"), {}, QStringLiteral("arrow.forward.circle"), this),
+              new StatusTile(tr("转发进程"), {}, QStringLiteral("terminal"), this),
+              new StatusTile(tr("上次检查"), {}, QStringLiteral("clock"), this),
+              new StatusTile(tr("活动连接"), {}, QStringLiteral("arrow.left.arrow.right.circle.fill"), this)};
     for (StatusTile* tile : tiles_) {
         row->addItem(tile);
     }

@@ -1,5 +1,7 @@
 #include "BrevantApp/Views/ViewStyle.h"
 
+#include <QCoreApplication>
+
 #include <QFrame>
 
 #include <QApplication>
@@ -76,8 +78,9 @@ int ViewStyle::lineAscent(const QFont& font)
 int ViewStyle::narrowestValueWidth()
 {
     const QFontMetrics metrics(monospaced(callout()));
-    // Measured with the ideographs' fallback font, as they are drawn.
-    QTextLayout layout(QStringLiteral("App 启动的转发进程"), monospaced(callout()));
+    // Measured with the ideographs' fallback font, as they are drawn, in the window's language.
+    QTextLayout layout(QCoreApplication::translate("BrevantApp::DisplayTexts", "App 启动的转发进程"),
+                       monospaced(callout()));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
