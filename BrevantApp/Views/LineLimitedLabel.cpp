@@ -85,6 +85,7 @@ void LineLimitedLabel::setText(const QString& text)
     }
     const QString before = text_;
     text_ = text;
+    forgetLayout();
     updateAccessibleName();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent changed(this, 0, before, text_);
@@ -115,7 +116,21 @@ void LineLimitedLabel::setMinimumTextHeight(int height)
     updateGeometry();
 }
 
+void LineLimitedLabel::forgetLayout()
+{
+    laidOut_.reset();
+    lineHeight_.reset();
+}
+
 QStringList LineLimitedLabel::layoutLines(int width) const
+{
+    if (!laidOut_ || laidOut_->first != width) {
+        laidOut_.emplace(width, wrappedLines(width));
+    }
+    return laidOut_->second;
+}
+
+QStringList LineLimitedLabel::wrappedLines(int width) const
 {
     QStringList lines;
     if (text_.isEmpty() || width <= 0) {
@@ -174,10 +189,13 @@ int LineLimitedLabel::firstBaseline() const
 
 int LineLimitedLabel::lineHeight() const
 {
-    // Ideographs come from a fallback font with a taller line than the font's own.
-    const int ascent = ViewStyle::lineAscent(font());
-    const QFontMetrics metrics(font());
-    return qMax(metrics.lineSpacing(), ascent + metrics.descent() + 2);
+    if (!lineHeight_) {
+        // Ideographs come from a fallback font with a taller line than the font's own.
+        const int ascent = ViewStyle::lineAscent(font());
+        const QFontMetrics metrics(font());
+        lineHeight_ = qMax(metrics.lineSpacing(), ascent + metrics.descent() + 2);
+    }
+    return *lineHeight_;
 }
 
 int LineLimitedLabel::heightForWidth(int width) const
@@ -238,7 +256,8 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
 
 void LineLimitedLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        forgetLayout();
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <utility>
 
 namespace BrevantApp {
 
@@ -45,13 +48,21 @@ protected:
 private:
     // The lines as they fit width, at most maxLines_, the last one elided.
     QStringList layoutLines(int width) const;
+    QStringList wrappedLines(int width) const;
     void updateAccessibleName();
     int lineHeight() const;
+
+    // Layouts ask heightForWidth many times a pass with the same width; shaping the text
+    // each time was most of what a changed snapshot cost the window. The lines for the last
+    // width asked and the line height are kept until the text or the font changes.
+    void forgetLayout();
 
     QString text_;
     QString title_;
     int maxLines_;
     int minimumTextHeight_ = 0;
+    mutable std::optional<std::pair<int, QStringList>> laidOut_;
+    mutable std::optional<int> lineHeight_;
 };
 
 } // namespace BrevantApp
