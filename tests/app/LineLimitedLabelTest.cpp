@@ -21,7 +21,8 @@ private slots:
         const int oneLine = label.heightForWidth(160);
         QCOMPARE(label.heightForWidth(160), oneLine);
 
-        label.setText(QStringLiteral("连接被拒绝，目标没有在监听， 请检查 目标主机 与 端口 是否 正确 以及 防火墙"));
+        label.setText(
+            QStringLiteral("连接被拒绝，目标没有在监听， 请检查 目标主机 与 端口 是否 正确 以及 防火墙"));
         QCOMPARE(label.shownLines().size(), 2);
         QVERIFY(label.isElided());
         QVERIFY(label.heightForWidth(160) > oneLine);
