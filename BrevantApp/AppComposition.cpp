@@ -5,6 +5,8 @@
 #include "BrevantApp/Service/RuntimeBuilder.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
+#include "BrevantCore/Process/KernelListenerProbe.h"
+#include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Logging/LogLineMirror.h"
 
 #include <QImage>
@@ -19,6 +21,10 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     RuntimeBuilder builder(locations);
     builder.controller().withLogMirror(std::move(logMirror));
     builder.withNotificationIcon(notificationIcon());
+    // Status is answered on the UI thread with a probe of its own: the controller's runs on
+    // the controller's thread.
+    builder.withStatusProbe(std::make_shared<KernelListenerProbe>(
+        std::make_shared<LsofListenerProbe>(locations.lsofExecutable)));
     return builder.build();
 }
 

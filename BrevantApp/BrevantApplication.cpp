@@ -5,6 +5,7 @@
 #include "BrevantApp/Control/InstanceCommands.h"
 #include "BrevantApp/Control/SingleInstance.h"
 #include "BrevantApp/MainWindow.h"
+#include "BrevantApp/Service/ServiceActions.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/TrayHostWatcher.h"
@@ -32,8 +33,9 @@ BrevantApplication::BrevantApplication(std::unique_ptr<ServiceRuntime> service,
             [model = viewModel_.get()](ServiceActions::Action action, InstanceCommands::Done done) {
                 model->runServiceAction(action, std::move(done));
             },
-            [model = viewModel_.get()] { model->quitApplication(); }));
+            [model = viewModel_.get()] { model->quitApplication(); }, *service_));
         instance->setCommandHandler(commands_->handler());
+        instance->setQuittingCheck([this] { return service_->actions().isQuitting(); });
     }
 
     // A click on a notification opens the window; 重试 on a failure tries what failed again:

@@ -8,14 +8,18 @@
 #include "BrevantApp/HeadlessService.h"
 #include "BrevantApp/Service/AppLocations.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
+#include "BrevantApp/Service/UnixSignalWatcher.h"
+#include "BrevantApp/SessionBusProbe.h"
 #include "BrevantApp/Texts/InterfaceLanguage.h"
 #include "BrevantCore/Logging/JournalStreamMirror.h"
 #include "BrevantCore/Support/PrivateDirectory.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <optional>
 
 namespace {
@@ -71,9 +75,12 @@ std::optional<int> claimInstance(SingleInstance& instance, Launch launch)
         return 0;
     case SingleInstance::Outcome::alreadyRunning:
     case SingleInstance::Outcome::unreachable:
-    case SingleInstance::Outcome::noSafeLock:
         print(stderr,
               QStringLiteral("quorel: %1; not starting a second service\n").arg(instance.failureText()));
+        return 1;
+    case SingleInstance::Outcome::noSafeLock:
+        // There is no first service: what is wrong is the folder or the lock itself.
+        print(stderr, QStringLiteral("quorel: %1\n").arg(instance.failureText()));
         return 1;
     }
     return 1;
@@ -100,8 +107,16 @@ void chooseLanguage()
     InterfaceLanguage::install(InterfaceLanguage::choose(setting, QLocale::system().uiLanguages()));
 }
 
+// How long the session bus has to answer a greeting before Quorel goes on without it.
+constexpr std::chrono::seconds sessionBusBound{2};
+
 int runHeadless(int argc, char** argv)
 {
+    // Greeted beside the claim, so a bus that hangs costs the start-up no more than the bound.
+    const std::string busAddress = BrevantApp::SessionBusProbe::address();
+    auto busVerdict = std::async(std::launch::async, [busAddress] {
+        return BrevantApp::SessionBusProbe::greetFound(busAddress, sessionBusBound);
+    });
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("Quorel");
     const QString folder = lockFolder();
@@ -112,6 +127,10 @@ int runHeadless(int argc, char** argv)
     if (const auto status = claimInstance(instance, Launch::headless)) {
         return *status;
     }
+    if (BrevantApp::UnixSignalWatcher::hasPendingSignal()) {
+        return 0; // asked to quit before anything was started
+    }
+    BrevantApp::SessionBusProbe::apply(busAddress, busVerdict.get());
     chooseLanguage();
     // The service part of the object graph alone, from the user's locations; under systemd
     // its log lines go to the journal as well.
@@ -130,6 +149,9 @@ int runDesktop(int argc, char** argv, bool hidden)
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The platform integration, the tray and the notifications all reach the session bus
+    // synchronously on first use: it is settled before any of them exists.
+    BrevantApp::SessionBusProbe::settle(sessionBusBound);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Quorel");
     QApplication::setApplicationVersion(QStringLiteral(QUOREL_VERSION));
@@ -145,6 +167,9 @@ int runDesktop(int argc, char** argv, bool hidden)
     SingleInstance instance(folder, BrevantApp::UserRuntimeDirectory::path());
     if (const auto status = claimInstance(instance, hidden ? Launch::hidden : Launch::shown)) {
         return *status;
+    }
+    if (BrevantApp::UnixSignalWatcher::hasPendingSignal()) {
+        return 0; // asked to quit before anything was started
     }
     chooseLanguage();
     BrevantApp::BrevantApplication::Options options;
@@ -192,9 +217,15 @@ int main(int argc, char** argv)
                                               BrevantApp::ControlClient::defaultTimeout);
     }
     case CommandLineOptions::Mode::headless:
-        return runHeadless(argc, argv);
     case CommandLineOptions::Mode::desktop:
         break;
+    }
+    // Before anything that can wait (the instance lock, the display, the session bus): a
+    // quit signal from then on stops the forwarder and ends with status 0, however early or
+    // late it comes.
+    BrevantApp::UnixSignalWatcher::catchForLife({SIGTERM, SIGINT, SIGHUP});
+    if (options.mode == CommandLineOptions::Mode::headless) {
+        return runHeadless(argc, argv);
     }
     return runDesktop(argc, argv, options.hidden);
 }

@@ -68,7 +68,8 @@ bool waitReadable(int fd, Clock::time_point deadline)
 } // namespace
 
 ControlClient::Result ControlClient::send(const QString& socketPath, const ControlProtocol::Request& request,
-                                          std::chrono::milliseconds timeout, bool waitForClose)
+                                          std::chrono::milliseconds timeout, bool waitForClose,
+                                          std::optional<qint64> expectedPeer)
 {
     const auto deadline = Clock::now() + timeout;
     const QByteArray native = QFile::encodeName(socketPath);
@@ -109,6 +110,13 @@ ControlClient::Result ControlClient::send(const QString& socketPath, const Contr
         return failed(
             Failure::refused,
             QStringLiteral("the listener on %1 belongs to user %2").arg(socketPath).arg(credentials.uid));
+    }
+    if (expectedPeer && credentials.pid != *expectedPeer) {
+        return failed(Failure::refused,
+                      QStringLiteral("the listener on %1 is process %2, not Quorel (process %3)")
+                          .arg(socketPath)
+                          .arg(credentials.pid)
+                          .arg(*expectedPeer));
     }
 
     const QByteArray message = ControlProtocol::encodeRequest(request);

@@ -35,9 +35,12 @@ public:
     };
 
     // waitForClose: after the reply, wait until the instance closes the connection (it does
-    // when it ends), so a quit returns once the instance is gone.
+    // when it ends), so a quit returns once the instance is gone. expectedPeer: the pid of
+    // the instance (the holder of its lock); a listener that is another process (a record
+    // pointing at some other program's socket) is refused and told nothing.
     static Result send(const QString& socketPath, const ControlProtocol::Request& request,
-                       std::chrono::milliseconds timeout = defaultTimeout, bool waitForClose = false);
+                       std::chrono::milliseconds timeout = defaultTimeout, bool waitForClose = false,
+                       std::optional<qint64> expectedPeer = std::nullopt);
 };
 
 } // namespace BrevantApp

@@ -12,6 +12,7 @@ const QString commandKey = QStringLiteral("command");
 const QString statusKey = QStringLiteral("status");
 const QString errorKey = QStringLiteral("error");
 const QString tokenKey = QStringLiteral("activationToken");
+const QString quittingKey = QStringLiteral("quitting");
 constexpr qsizetype maxTokenLength = 512;
 
 } // namespace
@@ -53,6 +54,9 @@ QByteArray ControlProtocol::encodeReply(const Reply& reply)
     }
     if (reply.error) {
         object.insert(errorKey, *reply.error);
+    }
+    if (reply.quitting) {
+        object.insert(quittingKey, true);
     }
     return encode(object);
 }
@@ -102,6 +106,14 @@ std::optional<ControlProtocol::Request> ControlProtocol::decodeRequest(const QBy
     return request;
 }
 
+ControlProtocol::Reply ControlProtocol::Reply::quittingReply(const QString& what)
+{
+    return Reply{std::nullopt,
+                 what.isEmpty() ? QStringLiteral("Quorel is quitting")
+                                : QStringLiteral("Quorel is quitting; %1 is cancelled").arg(what),
+                 true};
+}
+
 std::optional<ControlProtocol::Reply> ControlProtocol::decodeReply(const QByteArray& line)
 {
     const auto object = decodeObject(line);
@@ -120,6 +132,7 @@ std::optional<ControlProtocol::Reply> ControlProtocol::decodeReply(const QByteAr
     if (error.isString()) {
         reply.error = error.toString();
     }
+    reply.quitting = object->value(quittingKey).toBool(false);
     return reply;
 }
 

@@ -32,6 +32,11 @@ public:
         std::optional<QJsonObject> status;
         // Set when the instance could not do what was asked.
         std::optional<QString> error;
+        // The instance is quitting and did not (or will not) carry the command out; error
+        // says so too.
+        bool quitting = false;
+
+        static Reply quittingReply(const QString& what = {});
     };
 
     static QByteArray encodeRequest(const Request& request);

@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -146,11 +147,17 @@ void ControlServer::watchSocketFile()
         return;
     }
     // Removed or replaced (a cleaner of the folder, a killed process's successor gone
-    // again): a socket nobody can find is no socket at all.
-    qWarning("The control socket %s was gone; listening again", qPrintable(path_));
-    if (!bindSocket()) {
-        qWarning("Cannot listen on %s: %s", qPrintable(path_), qPrintable(error_));
+    // again): a socket nobody can find is no socket at all. Where the path can take a new
+    // socket, it gets one; where it cannot (a file or a link in its place, the folder
+    // gone), the owner is told on every look until it has moved the socket elsewhere.
+    const bool wasListening = fd_ >= 0;
+    if (bindSocket()) {
+        if (wasListening) {
+            qWarning("The control socket %s was gone; listening again", qPrintable(path_));
+        }
+        return;
     }
+    emit socketLost();
 }
 
 void ControlServer::acceptPending()
@@ -188,26 +195,37 @@ void ControlServer::shedOneConnection()
     spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-bool ControlServer::makeRoom()
+void ControlServer::makeRoom()
 {
-    if (int(peers_.size()) < limits_.maxPeers) {
-        return true;
+    // Only peers that have not asked yet are capped: a peer whose request is being carried
+    // out (a check waiting behind a slow start) costs a descriptor and nothing else, and
+    // running out of those is handled where accept fails. The oldest silent peer gives way.
+    const auto silent =
+        std::count_if(peers_.begin(), peers_.end(), [](const Peer& peer) { return !peer.answered; });
+    if (silent < limits_.maxPeers) {
+        return;
     }
-    // The oldest peer that has not even asked yet gives way; peers being served stay.
-    const auto waiting =
-        std::find_if(peers_.begin(), peers_.end(), [](const Peer& peer) { return !peer.answered; });
-    if (waiting == peers_.end()) {
-        return false;
+    const auto oldEnough = std::chrono::steady_clock::now() - limits_.silentGrace;
+    const auto waiting = std::find_if(peers_.begin(), peers_.end(), [oldEnough](const Peer& peer) {
+        return !peer.answered && peer.connectedAt <= oldEnough;
+    });
+    if (waiting != peers_.end()) {
+        drop(waiting->socket);
     }
-    drop(waiting->socket);
-    return true;
 }
 
 void ControlServer::admit(int fd)
 {
-    if (!isOwnUser(fd) || !makeRoom()) {
+    if (!isOwnUser(fd)) {
         ::close(fd);
         return;
+    }
+    // What came with the connection is read now: a peer whose request is already there is
+    // not silent, so it neither needs room nor may be dropped to make some (in a burst of
+    // connections, every request arrives before the event loop gets to any of them).
+    QByteArray early = readWaiting(fd);
+    if (!early.contains('\n') && std::size_t(early.size()) <= ControlProtocol::maxMessageBytes) {
+        makeRoom();
     }
     auto* socket = new QLocalSocket;
     if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
@@ -215,7 +233,8 @@ void ControlServer::admit(int fd)
         ::close(fd);
         return;
     }
-    peers_.push_back(Peer{socket, {}, false, std::make_unique<QTimer>()});
+    peers_.push_back(
+        Peer{socket, std::move(early), false, std::make_unique<QTimer>(), std::chrono::steady_clock::now()});
     Peer& peer = peers_.back();
     peer.idleTimer->setSingleShot(true);
     connect(peer.idleTimer.get(), &QTimer::timeout, this, [this, socket] { drop(socket); });
@@ -229,9 +248,27 @@ void ControlServer::admit(int fd)
     });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
     // The request may have come with the connection.
-    if (socket->bytesAvailable() > 0) {
+    if (!peer.buffer.isEmpty() || socket->bytesAvailable() > 0) {
         read(peer);
     }
+}
+
+QByteArray ControlServer::readWaiting(int fd)
+{
+    QByteArray bytes;
+    char chunk[4096];
+    while (std::size_t(bytes.size()) <= ControlProtocol::maxMessageBytes && !bytes.contains('\n')) {
+        const std::size_t room = ControlProtocol::maxMessageBytes + 1 - std::size_t(bytes.size());
+        const ssize_t count = ::recv(fd, chunk, std::min(sizeof(chunk), room), MSG_DONTWAIT);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        bytes.append(chunk, count);
+    }
+    return bytes;
 }
 
 void ControlServer::read(Peer& peer)
@@ -241,7 +278,10 @@ void ControlServer::read(Peer& peer)
         peer.socket->readAll();
         return;
     }
-    peer.buffer += peer.socket->read(qint64(ControlProtocol::maxMessageBytes) + 1 - peer.buffer.size());
+    const qint64 room = qint64(ControlProtocol::maxMessageBytes) + 1 - peer.buffer.size();
+    if (room > 0) {
+        peer.buffer += peer.socket->read(room);
+    }
     const qsizetype end = peer.buffer.indexOf('\n');
     if (end < 0) {
         if (std::size_t(peer.buffer.size()) > ControlProtocol::maxMessageBytes) {

@@ -22,18 +22,23 @@ namespace BrevantApp {
 // (SO_PEERCRED), reads one request per connection and hands it to the handler.
 //
 // It stays reachable whatever a peer does: a peer that has not sent its request within
-// idleTimeout is dropped; beyond maxPeers the oldest peer still waiting for its request
-// makes room (or the newcomer is turned away when every peer is being served); when the
-// process runs out of descriptors, the connection waiting in the backlog is taken with a
-// spare descriptor and closed, and accepting resumes shortly; and when the socket file is
-// gone or replaced, the server listens again on a new one. The listening socket itself is
-// never given up.
+// idleTimeout is dropped; beyond maxPeers silent peers the oldest one makes room, once it
+// has been silent for silentGrace (peers
+// whose request is being carried out are not counted, so a newcomer is never turned away
+// because work is pending); when the process runs out of descriptors, the connection
+// waiting in the backlog is taken with a spare descriptor and closed, and accepting resumes
+// shortly; and when the socket file is gone or replaced, the server listens again on a new
+// one, or says socketLost when the path cannot take one.
 class ControlServer : public QObject {
     Q_OBJECT
 
 public:
     struct Limits {
         int maxPeers = 16;
+        // A silent peer younger than this is never dropped to make room: a client of a burst
+        // may not have sent its request yet. Beyond the cap they are admitted all the same
+        // (running out of descriptors is handled where accept fails).
+        std::chrono::milliseconds silentGrace = std::chrono::seconds(1);
         std::chrono::milliseconds idleTimeout = std::chrono::seconds(5);
         // Pause after an accept failed for want of descriptors.
         std::chrono::milliseconds acceptRetry = std::chrono::milliseconds(250);
@@ -59,12 +64,19 @@ public:
     bool isListening() const { return fd_ >= 0; }
     int peerCount() const { return int(peers_.size()); }
 
+signals:
+    // The socket file was taken away and the path cannot take a new one (a file or a link
+    // in its place, its folder gone): nobody can reach this server until it listens
+    // elsewhere. Said on every look (watchInterval) while it lasts.
+    void socketLost();
+
 private:
     struct Peer {
         QLocalSocket* socket = nullptr;
         QByteArray buffer;
         bool answered = false;
         std::unique_ptr<QTimer> idleTimer;
+        std::chrono::steady_clock::time_point connectedAt;
     };
 
     bool bindSocket();
@@ -72,11 +84,13 @@ private:
     void acceptPending();
     void shedOneConnection();
     void admit(int fd);
+    // The bytes already waiting on a new connection, up to one message's worth.
+    static QByteArray readWaiting(int fd);
     void read(Peer& peer);
     void dispatch(Peer& peer, const QByteArray& line);
     void drop(QLocalSocket* socket);
     void watchSocketFile();
-    bool makeRoom();
+    void makeRoom();
 
     Handler handler_;
     Limits limits_;

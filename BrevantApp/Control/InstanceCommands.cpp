@@ -3,6 +3,7 @@
 #include "BrevantApp/Control/CommandLineOptions.h"
 #include "BrevantApp/Control/StatusReport.h"
 #include "BrevantApp/Service/ServiceActions.h"
+#include "BrevantApp/Service/ServiceRuntime.h"
 
 namespace BrevantApp {
 
@@ -19,30 +20,31 @@ ServiceActions::Action serviceActionFor(InstanceCommands::Action action)
     case InstanceCommands::Action::restart:
         return ServiceAction::restart;
     case InstanceCommands::Action::check:
-        return ServiceAction::checkNow;
-    case InstanceCommands::Action::status:
         break;
     }
-    return ServiceAction::refresh;
+    return ServiceAction::checkNow;
 }
 
 } // namespace
 
-InstanceCommands::Actions InstanceCommands::actionsFor(RunServiceAction run, std::function<void()> quit)
+InstanceCommands::Actions InstanceCommands::actionsFor(RunServiceAction run, std::function<void()> quit,
+                                                       ServiceRuntime& service)
 {
     Actions actions;
     actions.run = [run = std::move(run)](Action action, Done done) {
         run(serviceActionFor(action), std::move(done));
     };
     actions.quit = std::move(quit);
+    actions.statusNow = [&service] { return service.statusNow(); };
+    actions.isQuitting = [&service] { return service.actions().isQuitting(); };
     return actions;
 }
 
-InstanceCommands::Actions InstanceCommands::actionsFor(ServiceActions& service)
+InstanceCommands::Actions InstanceCommands::actionsFor(ServiceRuntime& service)
 {
     return actionsFor([&service](ServiceActions::Action action,
-                                 Done done) { service.perform(action, {}, std::move(done)); },
-                      [&service] { service.quit(); });
+                                 Done done) { service.actions().perform(action, {}, std::move(done)); },
+                      [&service] { service.actions().quit(); }, service);
 }
 
 InstanceCommands::InstanceCommands(Actions actions) : actions_(std::move(actions)) {}
@@ -63,11 +65,12 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
         actions_.quit();
         return;
     }
+    if (command == Command::status) {
+        respond({StatusReport::fromSnapshot(actions_.statusNow()), std::nullopt}, false);
+        return;
+    }
     std::optional<Action> action;
     switch (command.value_or(Command::show)) {
-    case Command::status:
-        action = Action::status;
-        break;
     case Command::start:
         action = Action::start;
         break;
@@ -80,6 +83,7 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
     case Command::check:
         action = Action::check;
         break;
+    case Command::status:
     case Command::show:
     case Command::quit:
         break;
@@ -88,7 +92,14 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
         respond({std::nullopt, QStringLiteral("unknown command: %1").arg(request.command)}, false);
         return;
     }
-    actions_.run(*action, [this, respond](const std::optional<BrevantCore::ServiceSnapshot>& snapshot) {
+    const QString name = request.command;
+    actions_.run(*action, [this, respond, name](const std::optional<BrevantCore::ServiceSnapshot>& snapshot) {
+        // Quitting refuses what comes after it and drops the result of what it cut short:
+        // the asker learns that rather than a status that is about to end.
+        if (actions_.isQuitting()) {
+            respond(ControlProtocol::Reply::quittingReply(name), false);
+            return;
+        }
         if (!snapshot) {
             respond({std::nullopt, QStringLiteral("the window holds unsaved settings that are not valid; "
                                                   "correct or reset them first")},

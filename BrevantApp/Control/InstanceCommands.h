@@ -10,28 +10,37 @@
 
 namespace BrevantApp {
 
+class ServiceRuntime;
+
 // Carries out the control commands of `quorel COMMAND` in the running instance (the tray
-// application or the headless service): status, start, stop, restart and check answer with
-// the status the action left; quit answers at once and keeps the connection open, so the
-// asker sees it close when the instance has ended. Show is the single instance's own.
+// application or the headless service). status answers at once from what the instance
+// knows now, never waiting behind the operations queued for the controller; start, stop,
+// restart and check answer with the status the action left; quit answers at once and keeps
+// the connection open, so the asker sees it close when the instance has ended. Once quitting
+// has begun, every action (and one still on its way) is answered with that. Show is the
+// single instance's own.
 class InstanceCommands {
 public:
     using Done = std::function<void(const std::optional<BrevantCore::ServiceSnapshot>&)>;
-    enum class Action { status, start, stop, restart, check };
+    enum class Action { start, stop, restart, check };
 
     struct Actions {
         // Runs the action as the tray menu does; done gets the snapshot, or nothing when the
         // action could not run.
         std::function<void(Action action, Done done)> run;
         std::function<void()> quit;
+        // The service's status as of now.
+        std::function<BrevantCore::ServiceSnapshot()> statusNow;
+        std::function<bool()> isQuitting;
     };
 
     // Runs one of the service's actions the way the asker's front end runs it (the window's
-    // model saves pending settings first).
+    // model saves pending settings first); the status and whether it quits come from the
+    // service itself.
     using RunServiceAction = std::function<void(ServiceActions::Action action, Done done)>;
-    static Actions actionsFor(RunServiceAction run, std::function<void()> quit);
+    static Actions actionsFor(RunServiceAction run, std::function<void()> quit, ServiceRuntime& service);
     // The service's own actions, where there is no window (and so no settings to save first).
-    static Actions actionsFor(ServiceActions& service);
+    static Actions actionsFor(ServiceRuntime& service);
 
     explicit InstanceCommands(Actions actions);
 

@@ -5,6 +5,8 @@
 #include "BrevantApp/Control/StatusReport.h"
 
 #include <QJsonDocument>
+#include <QThread>
+#include <algorithm>
 
 namespace BrevantApp {
 
@@ -25,19 +27,51 @@ int notRunning(std::FILE* err)
 
 } // namespace
 
+ControlClient::Result RemoteCommand::reach(const QString& lockFolder, const ControlProtocol::Request& request,
+                                           std::chrono::milliseconds timeout, bool waitForClose)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    // The instance may be between taking its lock and listening, or may be making its
+    // socket again after the file was taken away: while the lock's holder lives, look for
+    // its socket a while longer before saying it cannot be reached.
+    const auto patience = Clock::now() + std::min(timeout, reachPatience);
+    while (true) {
+        const auto holder = SingleInstance::liveLockHolder(lockFolder);
+        if (!holder) {
+            return ControlClient::Result{std::nullopt, ControlClient::Failure::notRunning, {}};
+        }
+        const QString socket = SingleInstance::recordedSocketPath(lockFolder);
+        ControlClient::Result result{std::nullopt, ControlClient::Failure::notRunning, {}};
+        if (!socket.isEmpty()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            result = ControlClient::send(socket, request, std::max(left, std::chrono::milliseconds(1)),
+                                         waitForClose, holder);
+        }
+        if (result.failure != ControlClient::Failure::notRunning) {
+            return result;
+        }
+        if (Clock::now() >= patience) {
+            result.failure = ControlClient::Failure::noAnswer;
+            result.detail =
+                QStringLiteral("it runs as process %1 but its control socket %2 cannot be reached")
+                    .arg(*holder)
+                    .arg(socket.isEmpty() ? QStringLiteral("(not recorded)") : socket);
+            return result;
+        }
+        QThread::msleep(50);
+    }
+}
+
 int RemoteCommand::run(const CommandLineOptions& options, const QString& lockFolder, std::FILE* out,
                        std::FILE* err, std::chrono::milliseconds timeout)
 {
-    const QString socket = SingleInstance::recordedSocketPath(lockFolder);
-    if (socket.isEmpty()) {
-        return notRunning(err);
-    }
     const bool quitting = options.command == CommandLineOptions::Command::quit;
     ControlProtocol::Request request{CommandLineOptions::commandName(options.command), {}};
     if (options.command == CommandLineOptions::Command::show) {
         request.activationToken = ControlProtocol::activationTokenFromEnvironment();
     }
-    const auto result = ControlClient::send(socket, request, timeout, quitting);
+    const auto result = reach(lockFolder, request, timeout, quitting);
     if (result.failure) {
         switch (*result.failure) {
         case ControlClient::Failure::notRunning:

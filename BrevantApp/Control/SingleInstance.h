@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
@@ -17,8 +19,12 @@ namespace BrevantApp {
 // the log). The instance that holds it listens on the control socket and records the
 // socket's path next to the lock, so a later launch or `quorel COMMAND` finds it even with
 // another XDG_RUNTIME_DIR. A later desktop launch asks the running instance to show its
-// window and ends. A lock whose process is gone (a crash, SIGKILL) is taken over. Without a
-// private folder there is no guard, and then Quorel does not run rather than run unguarded.
+// window and ends. A lock whose process is gone (a crash, SIGKILL) is taken over, and so is
+// anything at the lock's name that is no lock (a FIFO, a link); the temporary files and the
+// sockets that killed instances left are removed by the next one. Without a private folder
+// there is no guard, and then Quorel does not run rather than run unguarded. When its
+// socket file is taken away (replaced, or its folder removed), the instance listens again
+// under a new name and records it.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -52,6 +58,9 @@ public:
     void setCommandHandler(ControlServer::Handler handler) { handler_ = std::move(handler); }
     // The headless service has no window: show is answered with an error.
     void setShowsWindow(bool showsWindow) { showsWindow_ = showsWindow; }
+    // Whether the instance is on its way out; show is then answered with that, so that a
+    // later launch waits for the lock instead of handing over to an ending instance.
+    void setQuittingCheck(std::function<bool()> isQuitting) { isQuitting_ = std::move(isQuitting); }
 
     QString lockFilePath() const;
     QString recordPath() const;
@@ -60,8 +69,11 @@ public:
     ControlServer* server() const { return server_.get(); }
 
     // The socket of the instance holding the lock in lockFolder, as it recorded it; empty
-    // when there is no record.
+    // when there is no record (or what is there is not a plain file of this user).
     static QString recordedSocketPath(const QString& lockFolder);
+    // The pid of the running Quorel that holds the lock in lockFolder; nothing when the lock
+    // is missing, names no live process, or names a process that is not Quorel.
+    static std::optional<qint64> liveLockHolder(const QString& lockFolder);
     static QString recordFileName() { return QStringLiteral("quorel.instance"); }
 
 signals:
@@ -71,18 +83,28 @@ signals:
     void activationRequested(const QString& activationToken);
 
 private:
-    enum class Answer { shown, cannotShow, none };
-    Answer askRunningInstance(std::chrono::milliseconds timeout);
+    enum class Answer { shown, cannotShow, quitting, none };
+    Answer askRunningInstance(qint64 holder, std::chrono::milliseconds timeout);
+    bool clearOddLock();
+    QString lockFailure() const;
+    void removeLeftovers();
     void listen();
+    void listenAgain();
+    void writeRecord();
+    static QString socketPathIn(const QString& folder, int generation);
     void handle(const ControlProtocol::Request& request, const ControlServer::Respond& respond);
 
     QString lockFolder_;
     QString socketFolder_;
+    QString serverPath_;
+    int generation_ = 0;
+    bool listenFailureReported_ = false;
     QString failureText_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<ControlServer> server_;
     ControlServer::Handler handler_;
     bool showsWindow_ = true;
+    std::function<bool()> isQuitting_;
 };
 
 } // namespace BrevantApp

@@ -50,6 +50,12 @@ RuntimeBuilder& RuntimeBuilder::withBundledSocat(std::filesystem::path bundled)
     return *this;
 }
 
+RuntimeBuilder& RuntimeBuilder::withStatusProbe(std::shared_ptr<BrevantCore::ListenerProbing> probe)
+{
+    statusProbe_ = std::move(probe);
+    return *this;
+}
+
 std::unique_ptr<ServiceRuntime> RuntimeBuilder::build()
 {
     // Quitting closes the lookups, so that it never waits for a hung discovery server.
@@ -72,6 +78,7 @@ std::unique_ptr<ServiceRuntime> RuntimeBuilder::build()
     parts.desktopNotifier =
         notifier_ ? std::move(notifier_)
                   : std::make_unique<DBusDesktopNotifier>(QDBusConnection::sessionBus(), std::move(icon_));
+    parts.statusProbe = std::move(statusProbe_);
     return std::make_unique<ServiceRuntime>(std::move(parts));
 }
 

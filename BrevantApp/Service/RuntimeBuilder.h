@@ -38,6 +38,9 @@ public:
     RuntimeBuilder& withSignalWatch(bool watch);
     // Where the socat shipped with Quorel would be; default next to the running executable.
     RuntimeBuilder& withBundledSocat(std::filesystem::path bundled);
+    // Who listens on the local port, asked on the UI thread when status is asked for (an
+    // instance of its own); default none: status reports the last snapshot as it is.
+    RuntimeBuilder& withStatusProbe(std::shared_ptr<BrevantCore::ListenerProbing> probe);
 
     // Once only: the parts move into the runtime.
     std::unique_ptr<ServiceRuntime> build();
@@ -51,6 +54,7 @@ private:
     std::function<void()> terminate_;
     bool watchSignals_ = true;
     std::optional<std::filesystem::path> bundledSocat_;
+    std::shared_ptr<BrevantCore::ListenerProbing> statusProbe_;
 };
 
 } // namespace BrevantApp

@@ -40,6 +40,8 @@ public:
     // Stops the health monitor at once, ends any target lookup, stops the forwarder behind
     // what is already queued, then terminates; nothing is queued or run after that stop.
     void quit();
+    // Whether quit() has been called: from then on every action is refused.
+    bool isQuitting() const { return quitting_; }
 
 signals:
     // Quitting has begun (the first quit() only): the forwarder is about to be stopped.

@@ -10,16 +10,28 @@
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/Service/UnixSignalWatcher.h"
 #include "BrevantCore/Process/ConnectProbing.h"
+#include "BrevantCore/Process/ListenerProbing.h"
 #include "BrevantCore/Process/PidfdExitWatcher.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include <QCoreApplication>
 #include <csignal>
+#include <exception>
 
 namespace BrevantApp {
 
 using BrevantCore::ServiceController;
 using BrevantCore::ServiceSnapshot;
+using BrevantCore::SocatRuntimeStatus;
+
+// The last fresh look at the local port, for the address it was taken of.
+struct ServiceRuntime::Probed {
+    std::chrono::steady_clock::time_point at;
+    std::string host;
+    std::int64_t port = 0;
+    std::optional<BrevantCore::ListenerProcess> listener;
+    std::optional<std::int64_t> connections;
+};
 
 ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
 {
@@ -61,6 +73,7 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
                                                             : NotificationPolicy::Origin::check);
                 });
     }
+    statusProbe_ = std::move(parts.statusProbe);
     logsDirectoryURL_ = QUrl::fromLocalFile(QString::fromStdString(parts.logsDirectory.string()));
     if (parts.forwarderExits) {
         forwarderExits_ = std::move(parts.forwarderExits);
@@ -93,6 +106,51 @@ void ServiceRuntime::setNotificationActionHandler(DesktopNotifying::ActionHandle
     if (desktopNotifier_) {
         desktopNotifier_->setActionHandler(std::move(handler));
     }
+}
+
+ServiceSnapshot ServiceRuntime::statusNow()
+{
+    ServiceSnapshot now = state_->snapshot();
+    now.status = state_->status();
+    if (!statusProbe_) {
+        return now;
+    }
+    const std::string& host = now.config.listenHost;
+    const std::int64_t port = now.config.listenPort;
+    const auto clock = std::chrono::steady_clock::now();
+    if (!lastProbe_ || clock - lastProbe_->at > statusProbeReuse || lastProbe_->host != host ||
+        lastProbe_->port != port) {
+        Probed probed{clock, host, port, std::nullopt, std::nullopt};
+        try {
+            probed.listener = statusProbe_->listener(host, port);
+            if (probed.listener && probed.listener->isSocat()) {
+                probed.connections =
+                    statusProbe_->acceptedConnections(host, port, probed.listener->processIdentifier);
+            }
+        } catch (const std::exception&) {
+            // The port cannot be looked at now: the last snapshot's word stands.
+            return now;
+        }
+        lastProbe_ = std::make_unique<Probed>(std::move(probed));
+    }
+    const auto& listener = lastProbe_->listener;
+    if (!listener) {
+        now.processIdentifier.reset();
+        now.connections.reset();
+        now.socatRuntimeStatus = SocatRuntimeStatus::notListening();
+        return now;
+    }
+    const std::int32_t pid = listener->processIdentifier;
+    now.processIdentifier = pid > 0 ? std::optional<std::int32_t>(pid) : std::nullopt;
+    now.connections = lastProbe_->connections;
+    const bool tracked = now.socatRuntimeStatus.kind() == SocatRuntimeStatus::Case::trackedSocat &&
+                         now.socatRuntimeStatus.pid() == pid;
+    if (!tracked) {
+        now.socatRuntimeStatus =
+            listener->isSocat() ? SocatRuntimeStatus::externalSocat(pid)
+                                : SocatRuntimeStatus::occupiedByUnknownProcess(listener->commandName, pid);
+    }
+    return now;
 }
 
 void ServiceRuntime::start()

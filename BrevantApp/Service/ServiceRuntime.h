@@ -2,15 +2,18 @@
 
 #include "BrevantApp/Notify/DesktopNotifying.h"
 #include "BrevantApp/Service/HealthMonitorScheduler.h"
+#include "BrevantCore/Service/ServiceSnapshot.h"
 
 #include <QObject>
 #include <QUrl>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 namespace BrevantCore {
 class ConnectProbing;
+class ListenerProbing;
 class PidfdExitWatcher;
 class ServiceController;
 } // namespace BrevantCore
@@ -59,6 +62,9 @@ public:
         std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits;
         // Where failures, recoveries and target moves are told on the desktop; null: nowhere.
         std::unique_ptr<DesktopNotifying> desktopNotifier;
+        // Who listens on the local port, asked on the UI thread for statusNow() (an instance
+        // of its own, not the controller's); null: statusNow() reports the last snapshot.
+        std::shared_ptr<BrevantCore::ListenerProbing> statusProbe;
     };
 
     explicit ServiceRuntime(Parts parts, QObject* parent = nullptr);
@@ -68,6 +74,13 @@ public:
     // The start-up sequence: load the configuration (starting forwarding when it says so),
     // re-read who listens, fill the log preview, then start the health monitor.
     void start();
+
+    // The service as of now, without waiting for the controller: the last snapshot with the
+    // status shown (an operation in flight shows its interim status) and who listens on the
+    // local port and how many connections it holds, probed afresh. A probe at most
+    // statusProbeReuse old is fresh enough: a burst of status requests probes once.
+    BrevantCore::ServiceSnapshot statusNow();
+    static constexpr std::chrono::milliseconds statusProbeReuse{100};
 
     ControllerQueue& queue() { return *queue_; }
     ServiceState& state() { return *state_; }
@@ -94,6 +107,9 @@ private:
     std::unique_ptr<ForwarderWatchdog> watchdog_;
     std::unique_ptr<DesktopNotifying> desktopNotifier_;
     std::unique_ptr<ServiceNotifier> serviceNotifier_;
+    std::shared_ptr<BrevantCore::ListenerProbing> statusProbe_;
+    struct Probed;
+    std::unique_ptr<Probed> lastProbe_;
     QUrl logsDirectoryURL_;
 };
 

@@ -3,7 +3,10 @@
 #include "BrevantApp/Control/ControlClient.h"
 #include "BrevantApp/Control/ControlServer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -143,6 +146,7 @@ private slots:
         QTemporaryDir folder;
         ControlServer::Limits limits;
         limits.maxPeers = 4;
+        limits.silentGrace = std::chrono::milliseconds(0);
         limits.idleTimeout = std::chrono::milliseconds(500);
         auto server = echoServer(limits);
         QVERIFY(server->listen(folder.filePath("s")));
@@ -218,6 +222,111 @@ private slots:
         QVERIFY(server->listen(folder.filePath("s")));
         QCOMPARE(::unlink(QFile::encodeName(server->path()).constData()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(server->path()), 5000);
+        const auto result = askWhileServing(server->path(), "status");
+        QVERIFY2(result.reply, qPrintable(result.detail));
+    }
+
+    // Requests being carried out (checks waiting behind a slow start) never shut a newcomer
+    // out: only silent peers are capped. A burst of status requests is answered in full.
+    void pendingRequestsNeverShutOutNewcomers()
+    {
+        QTemporaryDir folder;
+        ControlServer::Limits limits;
+        limits.maxPeers = 4;
+        std::vector<ControlServer::Respond> held;
+        ControlServer server(
+            [&held](const ControlProtocol::Request& request, const ControlServer::Respond& respond) {
+                if (request.command == "check") {
+                    held.push_back(respond);
+                    return;
+                }
+                respond({QJsonObject{{"status", request.command}}, std::nullopt}, false);
+            },
+            limits);
+        QVERIFY(server.listen(folder.filePath("s")));
+        std::vector<int> checks;
+        for (int i = 0; i < 4 * limits.maxPeers; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QCOMPARE(connectTo(fd, server.path()), 0);
+            const QByteArray request = ControlProtocol::encodeRequest({"check", {}});
+            QCOMPARE(::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL),
+                     ssize_t(request.size()));
+            checks.push_back(fd);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(held.size()), int(checks.size()), 5000);
+
+        constexpr int asking = 200;
+        auto answered = std::async(std::launch::async, [&] {
+            std::vector<std::future<ControlClient::Result>> all;
+            for (int i = 0; i < asking; ++i) {
+                all.push_back(std::async(std::launch::async, [&] {
+                    return ControlClient::send(server.path(), {"status", {}}, std::chrono::seconds(10));
+                }));
+            }
+            QStringList failures;
+            for (auto& one : all) {
+                const auto result = one.get();
+                if (!result.reply || !result.reply->status) {
+                    failures << result.detail;
+                }
+            }
+            return failures;
+        });
+        while (answered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        const QStringList failures = answered.get();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
+        // The held checks are still there to be answered.
+        QCOMPARE(int(held.size()), int(checks.size()));
+        for (const auto& respond : held) {
+            respond({QJsonObject{{"status", "check"}}, std::nullopt}, false);
+        }
+        for (const int fd : checks) {
+            char reply[256];
+            const timeval limit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            QVERIFY(::recv(fd, reply, sizeof(reply), 0) > 0);
+            ::close(fd);
+        }
+    }
+
+    // A socket file replaced by something that cannot take a socket, or a folder removed:
+    // the owner is told, on every look while it lasts.
+    void aPathThatCannotTakeTheSocketIsReported_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link") << "link";
+        QTest::newRow("the folder removed") << "no folder";
+    }
+    void aPathThatCannotTakeTheSocketIsReported()
+    {
+        QFETCH(QString, replacement);
+        QTemporaryDir root;
+        const QString folder = root.filePath("runtime");
+        QVERIFY(QDir().mkdir(folder));
+        ControlServer::Limits limits;
+        limits.watchInterval = std::chrono::milliseconds(50);
+        auto server = echoServer(limits);
+        QSignalSpy lost(server.get(), &ControlServer::socketLost);
+        QVERIFY(server->listen(folder + "/s"));
+        QVERIFY(QFile::remove(server->path()));
+        if (replacement == "file") {
+            QVERIFY(QFile(server->path()).open(QIODevice::WriteOnly));
+        } else if (replacement == "link") {
+            QVERIFY(QFile::link(root.filePath("elsewhere"), server->path()));
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 2, 5000);
+        QVERIFY(!server->isListening());
+        // A file of the user's own at the name is never removed to make room.
+        if (replacement == "file") {
+            QVERIFY(QFileInfo(server->path()).isFile());
+        }
+        // Moved elsewhere, it answers there.
+        QVERIFY(server->listen(root.filePath("s2")));
         const auto result = askWhileServing(server->path(), "status");
         QVERIFY2(result.reply, qPrintable(result.detail));
     }

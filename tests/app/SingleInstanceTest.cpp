@@ -3,6 +3,7 @@
 #include "BrevantApp/Control/SingleInstance.h"
 #include "BrevantApp/Control/UserRuntimeDirectory.h"
 
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using BrevantApp::SingleInstance;
@@ -291,6 +293,161 @@ private slots:
         QVERIFY(held.tryLock(0));
         SingleInstance late(folder.path(), {});
         QCOMPARE(late.claim(std::chrono::milliseconds(300)), Outcome::unreachable);
+    }
+
+    // Whatever sits at the lock's or the record's name, claiming never waits on it (a FIFO
+    // would block an open or a read for good): what is no lock is taken over, a folder is
+    // reported for what it is.
+    void oddFilesAtTheInstanceNamesNeverBlock_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a FIFO as the lock") << "quorel.lock"
+                                            << "fifo" << Outcome::primary << "";
+        QTest::newRow("a link as the lock") << "quorel.lock"
+                                            << "link" << Outcome::primary << "";
+        QTest::newRow("a dangling link as the lock") << "quorel.lock"
+                                                     << "dangling" << Outcome::primary << "";
+        QTest::newRow("a folder as the lock") << "quorel.lock"
+                                              << "folder" << Outcome::noSafeLock << "is a folder";
+        QTest::newRow("a FIFO as the record") << "quorel.instance"
+                                              << "fifo" << Outcome::primary << "";
+        QTest::newRow("a link as the record") << "quorel.instance"
+                                              << "link" << Outcome::primary << "";
+    }
+    void oddFilesAtTheInstanceNamesNeverBlock()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, failure);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString path = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            const QString target = elsewhere.filePath("target");
+            if (kind == "link") {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("12345\n/some/socket\n");
+            }
+            QVERIFY(QFile::link(target, path));
+        }
+        // Nothing here may wait: the record and the lock are read without blocking.
+        QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), QString());
+        QCOMPARE(SingleInstance::liveLockHolder(folder.path()), std::nullopt);
+        SingleInstance instance(folder.path(), {});
+        QCOMPARE(instance.claim(std::chrono::milliseconds(300)), outcome);
+        if (outcome == Outcome::primary) {
+            QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), instance.serverPath());
+            QCOMPARE(SingleInstance::liveLockHolder(folder.path()), QCoreApplication::applicationPid());
+            QVERIFY(QFileInfo(folder.filePath("quorel.lock")).isFile());
+            QVERIFY(!QFileInfo(folder.filePath("quorel.lock")).isSymLink());
+        } else {
+            QVERIFY2(instance.failureText().contains(failure), qPrintable(instance.failureText()));
+            QVERIFY(!instance.failureText().contains("already running"));
+        }
+    }
+
+    // Its socket file taken away (replaced by a file or a link, its folder removed), the
+    // instance listens again under a new name and records it, so a later launch still finds
+    // it; the file put in its place is left alone.
+    void aSocketTakenAwayIsMadeAgainElsewhere_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link") << "link";
+        QTest::newRow("the runtime folder removed") << "no folder";
+    }
+    void aSocketTakenAwayIsMadeAgainElsewhere()
+    {
+        QFETCH(QString, replacement);
+        QTemporaryDir folder;
+        QTemporaryDir root;
+        const QString runtime = root.filePath("runtime");
+        QVERIFY(QDir().mkdir(runtime));
+        QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+        SingleInstance first(folder.path(), runtime);
+        QCOMPARE(first.claim(), Outcome::primary);
+        const QString taken = first.serverPath();
+        QVERIFY(QFile::remove(taken));
+        if (replacement == "file") {
+            QVERIFY(QFile(taken).open(QIODevice::WriteOnly));
+        } else if (replacement == "link") {
+            QVERIFY(QFile::link(root.filePath("elsewhere"), taken));
+        } else {
+            QVERIFY(QDir(runtime).removeRecursively());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(first.serverPath() != taken, 10000);
+        QVERIFY(S_ISSOCK(modeOf(first.serverPath())));
+        QCOMPARE(SingleInstance::recordedSocketPath(folder.path()), first.serverPath());
+        if (replacement == "file") {
+            QVERIFY(QFileInfo(taken).isFile());
+        }
+        QSignalSpy activations(&first, &SingleInstance::activationRequested);
+        SingleInstance second(folder.path(), runtime);
+        QCOMPARE(claimWhileServing(second), Outcome::handedOver);
+        QVERIFY(!activations.isEmpty());
+    }
+
+    // What instances killed at start-up leave (half-written records, sockets nobody listens
+    // on) goes with the next start; a socket another live instance listens on stays.
+    void killedInstancesLeaveNothingBehind()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir runtime;
+        // A pid that is surely gone: a child that has ended and been reaped.
+        const pid_t gone = ::fork();
+        if (gone == 0) {
+            ::_exit(0);
+        }
+        QVERIFY(gone > 0);
+        ::waitpid(gone, nullptr, 0);
+        const QStringList leftovers = {folder.filePath(".quorel.instance.tmp-Ab12Cd"),
+                                       folder.filePath(".quorel.instance.tmp-zz9999")};
+        for (const QString& path : leftovers) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString orphan = runtime.filePath(QStringLiteral("quorel-%1.socket").arg(gone));
+        const QString movedOrphan = folder.filePath(QStringLiteral("quorel-%1-2.socket").arg(gone));
+        QVERIFY(bindWithoutListening(orphan));
+        QVERIFY(bindWithoutListening(movedOrphan));
+        // Another configuration's instance, alive, in the same runtime folder.
+        QTemporaryDir otherConfig;
+        SingleInstance other(otherConfig.path(), runtime.path());
+        QCOMPARE(other.claim(), Outcome::primary);
+        const QString unrelated = folder.filePath("notes.txt");
+        QVERIFY(QFile(unrelated).open(QIODevice::WriteOnly));
+
+        SingleInstance instance(folder.path(), runtime.path());
+        QCOMPARE(instance.claim(), Outcome::primary);
+        for (const QString& path : leftovers + QStringList{orphan, movedOrphan}) {
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        }
+        QVERIFY(S_ISSOCK(modeOf(other.serverPath())));
+        QVERIFY(QFile::exists(unrelated));
+    }
+
+    // A config folder that cannot take the lock says so, not that a service already runs.
+    void aReadOnlyFolderSaysWhatIsWrong()
+    {
+        if (::geteuid() == 0) {
+            QSKIP("root writes into a read-only folder all the same");
+        }
+        QTemporaryDir folder;
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0500), 0);
+        SingleInstance instance(folder.path(), {});
+        QCOMPARE(instance.claim(), Outcome::noSafeLock);
+        QVERIFY2(instance.failureText().contains("not writable"), qPrintable(instance.failureText()));
+        ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
     }
 
     // Without a folder only the user controls there is no guard, and no second service.

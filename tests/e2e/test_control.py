@@ -248,18 +248,30 @@ class Control(ControlScenario):
             except BaseException:
                 os._exit(4)
         os.close(ready_w)
+        self.addCleanup(self.end_child, listener)
         os.read(ready_r, 1)
         os.close(ready_r)
-        lock_folder = self.home.config_file.parent
-        lock_folder.mkdir(mode=0o700, parents=True)
-        (lock_folder / "quorel.instance").write_text(f"{planted}\n")
+        # A running instance whose record has been made to name the planted socket.
+        self.configure()
+        app = self.launch()
+        self.wait_until_answering(app)
+        (self.home.config_file.parent / "quorel.instance").write_text(f"{planted}\n")
         code, out, err = self.quorel("stop")
         self.assertEqual(code, 1, err)
         self.assertIn("refused", err)
         self.assertEqual(out, "")
-        os.kill(listener, signal.SIGKILL)
-        _, status = os.waitpid(listener, 0)
-        self.assertNotEqual(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 0, 3, "the request was sent")
+        self.assertNotEqual(self.end_child(listener), 3, "the request was sent")
+        self.assertIsNone(app.process.poll())
+
+    @staticmethod
+    def end_child(pid):
+        """Ends a forked helper (at once, or as the test's cleanup) and returns its exit status."""
+        try:
+            os.kill(pid, signal.SIGKILL)
+            _, status = os.waitpid(pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            return None
+        return os.WEXITSTATUS(status) if os.WIFEXITED(status) else None
 
 
 class Headless(ControlScenario):
