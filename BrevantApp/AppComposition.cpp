@@ -5,9 +5,9 @@
 #include "BrevantApp/Service/RuntimeBuilder.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantCore/LaunchAgent/LaunchAgentManager.h"
+#include "BrevantCore/Logging/LogLineMirror.h"
 #include "BrevantCore/Process/KernelListenerProbe.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
-#include "BrevantCore/Logging/LogLineMirror.h"
 
 #include <QImage>
 
@@ -23,8 +23,8 @@ std::unique_ptr<ServiceRuntime> AppComposition::makeService(const AppLocations& 
     builder.withNotificationIcon(notificationIcon());
     // Status is answered on the UI thread with a probe of its own: the controller's runs on
     // the controller's thread.
-    builder.withStatusProbe(std::make_shared<KernelListenerProbe>(
-        std::make_shared<LsofListenerProbe>(locations.lsofExecutable)));
+    builder.withStatusProbe(
+        std::make_shared<KernelListenerProbe>(std::make_shared<LsofListenerProbe>(locations.lsofExecutable)));
     return builder.build();
 }
 
