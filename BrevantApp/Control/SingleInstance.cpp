@@ -204,6 +204,7 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
     lock_->setStaleLockTime(0);
 
     const QDeadlineTimer deadline(answerTimeout);
+    bool quitting = false;
     while (true) {
         if (lock_->tryLock(0)) {
             listen();
@@ -230,14 +231,18 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
             lock_.reset();
             return Outcome::alreadyRunning;
         case Answer::quitting:
+            quitting = true;
+            break;
         case Answer::none:
             break;
         }
         if (deadline.hasExpired()) {
             failureText_ =
-                holder ? QStringLiteral("Quorel is already running (pid %1) but does not answer").arg(*holder)
-                       : QStringLiteral("the instance lock %1 is held but names no running Quorel")
-                             .arg(lockFilePath());
+                quitting ? QStringLiteral("Quorel (pid %1) is still quitting").arg(holder.value_or(0))
+                : holder
+                    ? QStringLiteral("Quorel is already running (pid %1) but does not answer").arg(*holder)
+                    : QStringLiteral("the instance lock %1 is held but names no running Quorel")
+                          .arg(lockFilePath());
             lock_.reset();
             return Outcome::unreachable;
         }

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstring>
 #include <future>
 #include <sys/socket.h>
@@ -395,6 +396,31 @@ private slots:
         SingleInstance second(folder.path(), runtime);
         QCOMPARE(claimWhileServing(second), Outcome::handedOver);
         QVERIFY(!activations.isEmpty());
+    }
+
+    // A launch while the instance quits does not hand over to it: it waits for the lock and
+    // takes it once the instance is gone, or says it is still quitting.
+    void aLaunchDuringQuitWaitsForTheLock()
+    {
+        QTemporaryDir folder;
+        auto first = std::make_unique<SingleInstance>(folder.path(), QString());
+        QCOMPARE(first->claim(), Outcome::primary);
+        first->setQuittingCheck([] { return true; });
+        QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+
+        SingleInstance impatient(folder.path(), {});
+        auto claimed = std::async(std::launch::async,
+                                  [&] { return impatient.claim(std::chrono::milliseconds(300), true); });
+        while (claimed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QCOMPARE(claimed.get(), Outcome::unreachable);
+        QVERIFY2(impatient.failureText().contains("still quitting"), qPrintable(impatient.failureText()));
+
+        SingleInstance next(folder.path(), {});
+        QTimer::singleShot(300, [&first] { first.reset(); });
+        QCOMPARE(claimWhileServing(next), Outcome::primary);
+        QCOMPARE(activations.count(), 0);
     }
 
     // What instances killed at start-up leave (half-written records, sockets nobody listens

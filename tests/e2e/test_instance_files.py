@@ -83,16 +83,21 @@ class InstanceFiles(InstanceScenario):
         cases = [
             # name, what is put there, the launch's exit status (None: it runs), its message
             ("quorel.instance", "fifo", None, ""),
+            ("quorel.instance", "another user's fifo", None, ""),
             ("quorel.lock", "fifo", None, ""),
             ("quorel.lock", "link", None, ""),
             ("quorel.lock", "folder", 1, "is a folder, not Quorel's instance lock"),
         ]
         for name, kind, code, message in cases:
             with self.subTest(name=name, kind=kind):
+                if kind == "another user's fifo" and os.geteuid() != 0:
+                    self.skipTest("only root can give a FIFO to another user")
                 self.configure()
                 path = self.lock_folder / name
-                if kind == "fifo":
-                    os.mkfifo(path, 0o600)
+                if kind.endswith("fifo"):
+                    os.mkfifo(path, 0o666)
+                    if kind != "fifo":
+                        os.chown(path, 65534, 65534)
                 elif kind == "link":
                     os.symlink(self.home.root / "elsewhere", path)
                 else:
@@ -112,6 +117,30 @@ class InstanceFiles(InstanceScenario):
                     self.assertNotIn("already running", err)
                     self.assertNotIn("second service", err)
                     path.rmdir()
+
+    def test_a_read_only_config_folder_says_what_is_wrong(self):
+        self.configure()
+        preexec = None
+        if os.geteuid() == 0:
+            # Root writes into a read-only folder all the same: the launch runs as nobody.
+            for folder, _, names in os.walk(self.home.root):
+                for path in [folder] + [os.path.join(folder, name) for name in names]:
+                    os.chown(path, 65534, 65534)
+            os.chmod(self.home.root, 0o755)
+
+            def preexec():
+                os.setgid(65534)
+                os.setuid(65534)
+        os.chmod(self.lock_folder, 0o500)
+        self.addCleanup(os.chmod, self.lock_folder, 0o700)
+        for args in (["--headless"], ["--hidden"]):
+            with self.subTest(args=args):
+                code, _, err = self.quorel(*args, preexec_fn=preexec, timeout=30)
+                self.assertEqual(code, 1, err)
+                self.assertIn("cannot create the instance lock", err)
+                self.assertIn("is not writable", err)
+                self.assertNotIn("second service", err)
+                self.assertNotIn("already running", err)
 
     def test_killed_start_ups_leave_nothing_that_stays(self):
         self.configure()
