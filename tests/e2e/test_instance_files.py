@@ -202,6 +202,9 @@ class ControlSocketTaken(InstanceScenario):
                 self.assertEqual(code, 0, err + self.describe(app))
                 self.assertIn("Status: stopped", out)
                 self.assertNotEqual(self.home.instance_socket(), str(path))
+                # The instance records its new socket before it warns; count from the warning on.
+                wait_until(lambda: "control socket" in app.output(), 10,
+                           what=lambda: f"a warning about the control socket{self.describe(app)}")
                 warnings = [line for line in app.output().splitlines() if "control socket" in line]
                 time.sleep(4.5)
                 self.assertEqual(self.quorel("status")[0], 0)
