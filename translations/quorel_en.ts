@@ -136,6 +136,14 @@
     </message>
 </context>
 <context>
+    <name>BrevantApp::LineLimitedLabel</name>
+    <message>
+        <source>%1：%2</source>
+        <comment>a title and its value, read as one</comment>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>BrevantApp::LogsPage</name>
     <message>
         <source>运行日志</source>
@@ -537,12 +545,16 @@ Forwarding stays on %2 until it settles.</translation>
         <source>最近错误</source>
         <translation>Last error</translation>
     </message>
+    <message>
+        <source>当前目标：%1</source>
+        <translation>Current target: %1</translation>
+    </message>
 </context>
 <context>
     <name>BrevantApp::SidebarHeader</name>
     <message>
         <source>系统托盘后台运行</source>
-        <translation>Runs in the system tray</translation>
+        <translation>Runs in the tray</translation>
     </message>
 </context>
 <context>
@@ -784,13 +796,6 @@ Forwarding stays on %2 until it settles.</translation>
     </message>
 </context>
 <context>
-    <name>SettingsStatusPanel</name>
-    <message>
-        <source>当前目标：</source>
-        <translation>Current target: </translation>
-    </message>
-</context>
-<context>
     <name>StatusCopyRow</name>
     <message>
         <source>复制地址</source>
@@ -836,7 +841,7 @@ Forwarding stays on %2 until it settles.</translation>
     </message>
     <message>
         <source>转发服务当前未运行，配置保存后需要手动启动。</source>
-        <translation>Forwarding is not running; start it yourself after saving the settings.</translation>
+        <translation>Not running; start it after saving the settings.</translation>
     </message>
     <message>
         <source>启动中</source>
@@ -892,7 +897,7 @@ Forwarding stays on %2 until it settles.</translation>
     </message>
     <message>
         <source>转发服务需要处理错误后再运行。</source>
-        <translation>Forwarding needs the error fixed before it can run.</translation>
+        <translation>Fix the error, then start again.</translation>
     </message>
     <message>
         <source>转发服务出现异常，请查看最近错误或运行日志。</source>

@@ -106,7 +106,8 @@ void LineLimitedLabel::updateAccessibleName()
     if (title_.isEmpty()) {
         setAccessibleName(text_);
     } else {
-        setAccessibleName(text_.isEmpty() ? title_ : title_ + QStringLiteral("：") + text_);
+        setAccessibleName(
+            text_.isEmpty() ? title_ : tr("%1：%2", "a title and its value, read as one").arg(title_, text_));
     }
 }
 

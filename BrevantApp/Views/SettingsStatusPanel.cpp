@@ -144,8 +144,7 @@ void SettingsStatusPanel::redrawFacts()
     listenAddress_->setText(DisplayTexts::listenAddressText(viewModel_.draft().workingConfig()));
     const QString fallback = StatusTexts::fallbackText(state.snapshot(), std::chrono::system_clock::now());
     checkResult_->setText(fallback.isEmpty()
-                              ? QCoreApplication::translate("SettingsStatusPanel", "当前目标：") +
-                                    DisplayTexts::targetText(state.currentTarget())
+                              ? tr("当前目标：%1").arg(DisplayTexts::targetText(state.currentTarget()))
                               : fallback);
     ViewStyle::setForeground(checkResult_,
                              fallback.isEmpty() ? ViewStyle::secondary(palette()) : ViewStyle::orange());
