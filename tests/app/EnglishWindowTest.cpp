@@ -184,14 +184,16 @@ private slots:
         QFETCH(ServiceStatus, status);
         ViewHarness harness;
         harness.bringInto(status);
-        BrevantApp::MenuBarView tray(harness.model(), [] {}, [] {});
+        BrevantApp::MenuBarView tray(
+            harness.model(), [] {}, [] {});
         QStringList texts{tray.trayIcon().toolTip()};
         for (QAction* action : tray.menu().actions()) {
             texts << action->text() << action->toolTip();
         }
         const QStringList chinese = chineseIn(texts);
         QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
-        QVERIFY2(tray.trayIcon().toolTip().startsWith(QStringLiteral("Quorel: ")), qPrintable(tray.trayIcon().toolTip()));
+        QVERIFY2(tray.trayIcon().toolTip().startsWith(QStringLiteral("Quorel: ")),
+                 qPrintable(tray.trayIcon().toolTip()));
         tray.menu().adjustSize();
         save(tray.menu().grab(), QStringLiteral("tray-menu-") + QString::fromLatin1(QTest::currentDataTag()));
         QLabel tip(tray.trayIcon().toolTip());
@@ -242,9 +244,12 @@ private slots:
         const auto now = std::chrono::system_clock::now();
         QList<BrevantApp::DesktopNotification> told{
             NotificationTexts::forwardingRestored(snapshot),
-            NotificationTexts::targetChanged(*snapshot.currentTarget, BrevantCore::TargetEndpoint("nas", 3261)),
-            NotificationTexts::targetFlapping(snapshot), NotificationTexts::discoveryUnavailable(snapshot, now),
-            NotificationTexts::targetUnreachable(snapshot), NotificationTexts::targetReachableAgain(snapshot)};
+            NotificationTexts::targetChanged(*snapshot.currentTarget,
+                                             BrevantCore::TargetEndpoint("nas", 3261)),
+            NotificationTexts::targetFlapping(snapshot),
+            NotificationTexts::discoveryUnavailable(snapshot, now),
+            NotificationTexts::targetUnreachable(snapshot),
+            NotificationTexts::targetReachableAgain(snapshot)};
         for (int kind = 0; kind <= int(BrevantCore::ServiceErrorKind::configNotWritable); ++kind) {
             snapshot.lastErrorKind = BrevantCore::ServiceErrorKind(kind);
             told << NotificationTexts::forwardingFailed(snapshot);
