@@ -23,8 +23,7 @@ AppViewModel::AppViewModel(ServiceRuntime& service,
     : QObject(parent), service_(service),
       autoStart_(std::make_unique<AutoStartEntry>(std::move(launchAgentManager))),
       draft_(std::make_unique<SettingsDraft>(service.state())),
-      settings_(std::make_unique<SettingsEditor>(service.queue(), service.state(), *draft_, service.logs(),
-                                                 *autoStart_))
+      settings_(std::make_unique<SettingsEditor>(service.channel(), service.state(), *draft_, *autoStart_))
 {
     // An unsaved edit of the interval already sets the monitor's pace.
     service_.monitor().setIntervalSource([draft = draft_.get()] { return draft->checkIntervalSeconds(); });
@@ -45,6 +44,11 @@ ServiceState& AppViewModel::state()
 ControllerQueue& AppViewModel::queue()
 {
     return service_.queue();
+}
+
+ServiceChannel& AppViewModel::channel()
+{
+    return service_.channel();
 }
 
 LogPreview& AppViewModel::logs()

@@ -15,6 +15,7 @@ namespace BrevantApp {
 
 class AutoStartEntry;
 class ControllerQueue;
+class ServiceChannel;
 class HealthMonitor;
 class LogPreview;
 class ServiceRuntime;
@@ -36,6 +37,7 @@ public:
 
     ServiceState& state();
     ControllerQueue& queue();
+    ServiceChannel& channel();
     LogPreview& logs();
     HealthMonitor& monitor();
     ServiceActions& actions();

@@ -28,7 +28,7 @@ MainWindow::MainWindow(AppViewModel& viewModel, QWidget* parent)
     const int wanted = qMax(defaultHeight, content_->sizeHint().height());
     resize(qMin(defaultWidth, room.width()), qMin(wanted, room.height()));
     new MainWindowMarker(this);
-    new ConnectionRefresher(viewModel.queue(), viewModel.state(), this);
+    new ConnectionRefresher(viewModel.channel(), this);
 }
 
 QSize MainWindow::frameAllowance() const

@@ -1,15 +1,14 @@
 #include "BrevantApp/Service/ConnectionRefresher.h"
 
-#include "BrevantApp/Service/ControllerQueue.h"
-#include "BrevantApp/Service/ServiceState.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantCore/Service/ServiceController.h"
 
 #include <QEvent>
 
 namespace BrevantApp {
 
-ConnectionRefresher::ConnectionRefresher(ControllerQueue& queue, ServiceState& state, QObject* window)
-    : QObject(window), queue_(queue), state_(state)
+ConnectionRefresher::ConnectionRefresher(ServiceChannel& channel, QObject* window)
+    : QObject(window), channel_(channel)
 {
     timer_.setInterval(intervalMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &ConnectionRefresher::refresh);
@@ -32,13 +31,10 @@ void ConnectionRefresher::refresh()
         return;
     }
     inFlight_ = true;
-    queue_.run(
+    // Only the port re-read: never a check, so never a step towards telling a failure.
+    channel_.call(
         this, [](BrevantCore::ServiceController& controller) { return controller.refreshRuntimeStatus(); },
-        [this](const BrevantCore::ServiceSnapshot& snapshot) {
-            inFlight_ = false;
-            // Only the port re-read: never a check, so never a step towards telling a failure.
-            state_.apply(snapshot, SnapshotOrigin::refresh);
-        });
+        SnapshotOrigin::refresh, [this](const BrevantCore::ServiceSnapshot&) { inFlight_ = false; });
 }
 
 } // namespace BrevantApp

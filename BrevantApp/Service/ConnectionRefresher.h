@@ -5,8 +5,7 @@
 
 namespace BrevantApp {
 
-class ControllerQueue;
-class ServiceState;
+class ServiceChannel;
 
 // While the main window is visible, re-reads who listens and how many connections are open
 // every two seconds, on the controller's thread like any other operation, and applies the
@@ -18,7 +17,7 @@ class ConnectionRefresher : public QObject {
 public:
     static constexpr int intervalMilliseconds = 2000;
 
-    ConnectionRefresher(ControllerQueue& queue, ServiceState& state, QObject* window);
+    ConnectionRefresher(ServiceChannel& channel, QObject* window);
 
     bool isActive() const { return timer_.isActive(); }
 
@@ -28,8 +27,7 @@ protected:
 private:
     void refresh();
 
-    ControllerQueue& queue_;
-    ServiceState& state_;
+    ServiceChannel& channel_;
     QTimer timer_;
     // One refresh at a time: a slow controller (a lookup in flight) gets no pile of them.
     bool inFlight_ = false;

@@ -46,6 +46,8 @@ public:
     // Ends the lookups (see the constructor), queues last as the final operation behind what
     // is already queued, and refuses everything after it. Only the first call counts.
     void close(QObject* context, Operation last, SnapshotHandler done);
+    // Whether close() has been called.
+    bool isClosed() const { return closed_; }
     // Drains the queue and ends the worker; later operations are dropped. Idempotent.
     void shutdown();
 

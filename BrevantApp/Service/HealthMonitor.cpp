@@ -1,7 +1,6 @@
 #include "BrevantApp/Service/HealthMonitor.h"
 
-#include "BrevantApp/Service/ControllerQueue.h"
-#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/Service/TimerHealthMonitorScheduler.h"
 #include "BrevantCore/Service/ServiceController.h"
@@ -13,9 +12,9 @@ namespace BrevantApp {
 using BrevantCore::ServiceController;
 using BrevantCore::ServiceSnapshot;
 
-HealthMonitor::HealthMonitor(ControllerQueue& queue, ServiceState& state, LogPreview& logs,
+HealthMonitor::HealthMonitor(ServiceChannel& channel, ServiceState& state,
                              std::unique_ptr<HealthMonitorScheduler> scheduler, QObject* parent)
-    : QObject(parent), queue_(queue), state_(state), logs_(logs), scheduler_(std::move(scheduler)),
+    : QObject(parent), channel_(channel), scheduler_(std::move(scheduler)),
       intervalSeconds_([&state] { return state.savedConfig().checkIntervalSeconds; })
 {
     if (!scheduler_) {
@@ -66,16 +65,13 @@ void HealthMonitor::run(std::uint64_t generation)
     if (generation != generation_) {
         return;
     }
-    queue_.run(
-        this, [](ServiceController& controller) { return controller.healthCheck(); },
-        [this, generation](const ServiceSnapshot& snapshot) {
-            state_.apply(snapshot);
-            logs_.refresh([this, generation] {
-                emit passFinished();
-                if (generation == generation_) {
-                    schedule(generation);
-                }
-            });
+    channel_.call(
+        this, [](ServiceController& controller) { return controller.healthCheck(); }, SnapshotOrigin::check,
+        [this, generation](const ServiceSnapshot&) {
+            emit passFinished();
+            if (generation == generation_) {
+                schedule(generation);
+            }
         });
 }
 

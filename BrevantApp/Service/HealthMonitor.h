@@ -9,8 +9,7 @@
 
 namespace BrevantApp {
 
-class ControllerQueue;
-class LogPreview;
+class ServiceChannel;
 class ServiceState;
 
 // The periodic health check: one interval after it starts, and again one interval after each
@@ -24,7 +23,7 @@ public:
     static constexpr std::int64_t minimumIntervalSeconds = 5;
 
     // scheduler null: a precise single-shot QTimer.
-    HealthMonitor(ControllerQueue& queue, ServiceState& state, LogPreview& logs,
+    HealthMonitor(ServiceChannel& channel, ServiceState& state,
                   std::unique_ptr<HealthMonitorScheduler> scheduler, QObject* parent = nullptr);
     ~HealthMonitor() override;
 
@@ -48,9 +47,7 @@ private:
     void schedule(std::uint64_t generation);
     void run(std::uint64_t generation);
 
-    ControllerQueue& queue_;
-    ServiceState& state_;
-    LogPreview& logs_;
+    ServiceChannel& channel_;
     std::unique_ptr<HealthMonitorScheduler> scheduler_;
     std::function<std::int64_t()> intervalSeconds_;
     // 0 while stopped; every start takes a new number, so a pass of a replaced or stopped

@@ -1,8 +1,8 @@
 #include "BrevantApp/Service/ServiceActions.h"
 
-#include "BrevantApp/Service/ControllerQueue.h"
 #include "BrevantApp/Service/HealthMonitor.h"
 #include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantCore/Service/ServiceController.h"
 
@@ -54,9 +54,9 @@ std::optional<ServiceStatus> interimStatus(ServiceActions::Action action)
 
 } // namespace
 
-ServiceActions::ServiceActions(ControllerQueue& queue, ServiceState& state, LogPreview& logs,
+ServiceActions::ServiceActions(ServiceChannel& channel, ServiceState& state, LogPreview& logs,
                                HealthMonitor& monitor, std::function<void()> terminate, QObject* parent)
-    : QObject(parent), queue_(queue), state_(state), logs_(logs), monitor_(monitor),
+    : QObject(parent), channel_(channel), state_(state), logs_(logs), monitor_(monitor),
       terminate_(std::move(terminate))
 {
 }
@@ -90,14 +90,14 @@ void ServiceActions::perform(Action action, const Gate& gate, Done done)
 
 void ServiceActions::run(Action action, std::uint64_t operation, Done done)
 {
-    queue_.run(this, operationFor(action),
-               [this, operation, done = std::move(done)](const ServiceSnapshot& snapshot) {
-                   state_.endOperation(operation, &snapshot);
-                   logs_.refresh();
-                   if (done) {
-                       done(snapshot);
-                   }
-               });
+    channel_.call(
+        this, operationFor(action), SnapshotOrigin::userAction,
+        [done = std::move(done)](const ServiceSnapshot& snapshot) {
+            if (done) {
+                done(snapshot);
+            }
+        },
+        operation);
 }
 
 void ServiceActions::quit()
@@ -109,7 +109,7 @@ void ServiceActions::quit()
     quitting_ = true;
     emit quitStarted();
     state_.beginOperation(ServiceStatus::stopping);
-    queue_.close(
+    channel_.close(
         this, [](ServiceController& controller) { return controller.stop(); },
         [this](const ServiceSnapshot&) { terminate_(); });
 }

@@ -9,7 +9,7 @@
 
 namespace BrevantApp {
 
-class ControllerQueue;
+class ServiceChannel;
 class HealthMonitor;
 class LogPreview;
 class ServiceState;
@@ -31,7 +31,7 @@ public:
     using Done = std::function<void(const std::optional<BrevantCore::ServiceSnapshot>&)>;
 
     // terminate ends the application once quitting has stopped the forwarder.
-    ServiceActions(ControllerQueue& queue, ServiceState& state, LogPreview& logs, HealthMonitor& monitor,
+    ServiceActions(ServiceChannel& channel, ServiceState& state, LogPreview& logs, HealthMonitor& monitor,
                    std::function<void()> terminate, QObject* parent = nullptr);
 
     // Runs action, behind gate when one is given; without the gate's yes the controller is not
@@ -50,7 +50,7 @@ signals:
 private:
     void run(Action action, std::uint64_t operation, Done done);
 
-    ControllerQueue& queue_;
+    ServiceChannel& channel_;
     ServiceState& state_;
     LogPreview& logs_;
     HealthMonitor& monitor_;

@@ -7,6 +7,7 @@
 #include "BrevantApp/Service/HealthMonitor.h"
 #include "BrevantApp/Service/LogPreview.h"
 #include "BrevantApp/Service/ServiceActions.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/Service/UnixSignalWatcher.h"
 #include "BrevantCore/Process/ConnectProbing.h"
@@ -48,11 +49,11 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
     queue_ = std::make_unique<ControllerQueue>(std::move(parts.controller), std::move(endLookups));
     state_ = std::make_unique<ServiceState>(parts.socatExecutable, parts.bundledSocat);
     logs_ = std::make_unique<LogPreview>(*queue_);
-    monitor_ =
-        std::make_unique<HealthMonitor>(*queue_, *state_, *logs_, std::move(parts.healthMonitorScheduler));
+    channel_ = std::make_unique<ServiceChannel>(*queue_, *state_, *logs_);
+    monitor_ = std::make_unique<HealthMonitor>(*channel_, *state_, std::move(parts.healthMonitorScheduler));
     auto terminate = parts.terminateApplication ? std::move(parts.terminateApplication)
                                                 : std::function<void()>([] { QCoreApplication::quit(); });
-    actions_ = std::make_unique<ServiceActions>(*queue_, *state_, *logs_, *monitor_, std::move(terminate));
+    actions_ = std::make_unique<ServiceActions>(*channel_, *state_, *logs_, *monitor_, std::move(terminate));
     if (parts.watchSignals) {
         signalWatcher_ =
             std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
@@ -62,15 +63,14 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
     if (parts.desktopNotifier) {
         desktopNotifier_ = std::move(parts.desktopNotifier);
         serviceNotifier_ = std::make_unique<ServiceNotifier>(*desktopNotifier_);
-        connect(state_.get(), &ServiceState::snapshotTaken, this,
+        connect(channel_.get(), &ServiceChannel::snapshotApplied, this,
                 [this](const ServiceSnapshot& snapshot, SnapshotOrigin origin) {
                     // Whether the window is open (and re-reads the port) never changes what is told.
                     if (origin == SnapshotOrigin::refresh) {
                         return;
                     }
-                    serviceNotifier_->observe(snapshot, origin == SnapshotOrigin::userAction
-                                                            ? NotificationPolicy::Origin::action
-                                                            : NotificationPolicy::Origin::check);
+                    serviceNotifier_->observe(snapshot, isCheck(origin) ? NotificationPolicy::Origin::check
+                                                                        : NotificationPolicy::Origin::action);
                 });
     }
     statusProbe_ = std::move(parts.statusProbe);
@@ -78,12 +78,7 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
     if (parts.forwarderExits) {
         forwarderExits_ = std::move(parts.forwarderExits);
         watchdog_ = std::make_unique<ForwarderWatchdog>(
-            *queue_,
-            [this](const ServiceSnapshot& snapshot) {
-                state_->apply(snapshot);
-                logs_->refresh();
-            },
-            [this] { return state_->savedConfig().checkIntervalSeconds; });
+            *channel_, [this] { return state_->savedConfig().checkIntervalSeconds; });
         forwarderExits_->setHandler(
             [watchdog = watchdog_.get()](std::int32_t pid) { watchdog->forwarderExited(pid); });
     }
@@ -155,19 +150,16 @@ ServiceSnapshot ServiceRuntime::statusNow()
 
 void ServiceRuntime::start()
 {
-    queue_->run(
-        this, [](ServiceController& controller) { return controller.load(true); },
-        [this](const ServiceSnapshot& loaded) {
-            state_->apply(loaded);
-            queue_->run(
+    channel_->call(
+        this, [](ServiceController& controller) { return controller.load(true); }, SnapshotOrigin::startUp,
+        [this](const ServiceSnapshot&) {
+            // The start-up is told once, by its load: this is only the port re-read.
+            channel_->call(
                 this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
-                [this](const ServiceSnapshot& refreshed) {
-                    // The start-up is told once, by its load: this is only the port re-read.
-                    state_->apply(refreshed, SnapshotOrigin::refresh);
-                    logs_->refresh([this] {
-                        emit startupFinished();
-                        monitor_->start();
-                    });
+                SnapshotOrigin::refresh,
+                [this](const ServiceSnapshot&) {
+                    emit startupFinished();
+                    monitor_->start();
                 });
         });
 }

@@ -27,6 +27,7 @@ class ForwarderWatchdog;
 class HealthMonitor;
 class LogPreview;
 class ServiceActions;
+class ServiceChannel;
 class ServiceState;
 class UnixSignalWatcher;
 
@@ -83,6 +84,7 @@ public:
     static constexpr std::chrono::milliseconds statusProbeReuse{100};
 
     ControllerQueue& queue() { return *queue_; }
+    ServiceChannel& channel() { return *channel_; }
     ServiceState& state() { return *state_; }
     LogPreview& logs() { return *logs_; }
     HealthMonitor& monitor() { return *monitor_; }
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<ControllerQueue> queue_;
     std::unique_ptr<ServiceState> state_;
     std::unique_ptr<LogPreview> logs_;
+    std::unique_ptr<ServiceChannel> channel_;
     std::unique_ptr<HealthMonitor> monitor_;
     std::unique_ptr<ServiceActions> actions_;
     std::unique_ptr<UnixSignalWatcher> signalWatcher_;

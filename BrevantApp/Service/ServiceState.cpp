@@ -74,7 +74,7 @@ void ServiceState::take(const ServiceSnapshot& snapshot)
     }
 }
 
-void ServiceState::apply(const ServiceSnapshot& snapshot, SnapshotOrigin origin)
+void ServiceState::apply(const ServiceSnapshot& snapshot)
 {
     const Shown before = shown();
     take(snapshot);
@@ -89,7 +89,6 @@ void ServiceState::apply(const ServiceSnapshot& snapshot, SnapshotOrigin origin)
             emit changed();
         }
     }
-    emit snapshotTaken(snapshot, origin);
 }
 
 std::uint64_t ServiceState::beginOperation(ServiceStatus interim)
@@ -112,9 +111,6 @@ void ServiceState::endOperation(std::uint64_t operation, const ServiceSnapshot* 
     }
     if (!(shown() == before)) {
         emit changed();
-    }
-    if (result) {
-        emit snapshotTaken(*result, SnapshotOrigin::userAction);
     }
 }
 

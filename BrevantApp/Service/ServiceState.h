@@ -14,12 +14,6 @@
 
 namespace BrevantApp {
 
-// Where a snapshot comes from, as far as telling the desktop is concerned: only checks
-// (start-up, health checks, revivals) count towards a failure threshold; the snapshots of the
-// user's own actions only keep the count up to date; the window's quiet re-reading of the
-// port counts for nothing.
-enum class SnapshotOrigin { check, userAction, refresh };
-
 // What the service is doing, as the window and the tray show it: the last snapshot the
 // controller handed back, the Chinese display texts derived from it, and the interim status
 // of the user's operations still on their way through the controller ("启动中" from the click
@@ -36,7 +30,8 @@ public:
                           QObject* parent = nullptr);
 
     // Takes over a snapshot; its status shows unless a user operation is still in flight.
-    void apply(const BrevantCore::ServiceSnapshot& snapshot, SnapshotOrigin origin = SnapshotOrigin::check);
+    // The application hands snapshots over through ServiceChannel only.
+    void apply(const BrevantCore::ServiceSnapshot& snapshot);
 
     // A user operation has been asked for: status() reads interim until endOperation(),
     // the newest operation winning. Returns the operation's number.
@@ -75,9 +70,6 @@ public:
 
 signals:
     void changed();
-    // Every snapshot taken over, as it came, with where it came from. For those who follow
-    // events, not just the state.
-    void snapshotTaken(const BrevantCore::ServiceSnapshot& snapshot, BrevantApp::SnapshotOrigin origin);
     // Only the open connections changed (snapshot().connections); changed() is not emitted
     // then. Every changed() may carry a new count as well.
     void connectionsChanged();

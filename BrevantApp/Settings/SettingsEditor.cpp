@@ -1,7 +1,6 @@
 #include "BrevantApp/Settings/SettingsEditor.h"
 
-#include "BrevantApp/Service/ControllerQueue.h"
-#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantApp/Service/ServiceState.h"
 #include "BrevantApp/Settings/AutoStartEntry.h"
 #include "BrevantApp/Settings/SettingsDraft.h"
@@ -15,9 +14,9 @@ using BrevantCore::ForwarderConfig;
 using BrevantCore::ServiceController;
 using BrevantCore::ServiceSnapshot;
 
-SettingsEditor::SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft,
-                               LogPreview& logs, AutoStartEntry& autoStart, QObject* parent)
-    : QObject(parent), queue_(queue), state_(state), draft_(draft), logs_(logs), autoStart_(autoStart),
+SettingsEditor::SettingsEditor(ServiceChannel& channel, ServiceState& state, SettingsDraft& draft,
+                               AutoStartEntry& autoStart, QObject* parent)
+    : QObject(parent), channel_(channel), state_(state), draft_(draft), autoStart_(autoStart),
       feedbackText_(tr("修改配置后请点击保存设置。"))
 {
     // A marked field loses its mark once its text is right; the others keep theirs.
@@ -89,7 +88,7 @@ void SettingsEditor::save()
         return;
     }
     setFeedback(tr("正在保存设置..."), false);
-    send(*draft_.config(), [this](const ServiceSnapshot&) { logs_.refresh(); });
+    send(*draft_.config(), [](const ServiceSnapshot&) {});
 }
 
 void SettingsEditor::savePendingThen(std::function<void(bool)> then)
@@ -109,10 +108,10 @@ void SettingsEditor::savePendingThen(std::function<void(bool)> then)
 
 void SettingsEditor::send(const ForwarderConfig& config, std::function<void(const ServiceSnapshot&)> then)
 {
-    queue_.run(
+    channel_.call(
         this, [config](ServiceController& controller) { return controller.saveConfig(config); },
+        SnapshotOrigin::save,
         [this, config, then = std::move(then)](const ServiceSnapshot& snapshot) {
-            state_.apply(snapshot, SnapshotOrigin::userAction);
             // Saved, the fields show the saved configuration. Refused (a full disk, a
             // read-only folder), they keep what the user typed, with the error beside them,
             // so nothing typed is lost and a second save can try again.

@@ -14,8 +14,7 @@ struct ServiceSnapshot;
 namespace BrevantApp {
 
 class AutoStartEntry;
-class ControllerQueue;
-class LogPreview;
+class ServiceChannel;
 class ServiceState;
 
 // The settings page's editing: saves the draft through the controller, restores defaults,
@@ -26,7 +25,7 @@ class SettingsEditor : public QObject {
     Q_OBJECT
 
 public:
-    SettingsEditor(ControllerQueue& queue, ServiceState& state, SettingsDraft& draft, LogPreview& logs,
+    SettingsEditor(ServiceChannel& channel, ServiceState& state, SettingsDraft& draft,
                    AutoStartEntry& autoStart, QObject* parent = nullptr);
 
     QString feedbackText() const { return feedbackText_; }
@@ -58,10 +57,9 @@ private:
     void setFeedback(const QString& text, bool isError);
     void setFieldProblems(QList<SettingsDraft::Problem> problems);
 
-    ControllerQueue& queue_;
+    ServiceChannel& channel_;
     ServiceState& state_;
     SettingsDraft& draft_;
-    LogPreview& logs_;
     AutoStartEntry& autoStart_;
     QString feedbackText_;
     bool feedbackIsError_ = false;

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "BrevantApp/Service/ConnectionRefresher.h"
+#include "BrevantApp/Service/ServiceChannel.h"
 #include "BrevantApp/Service/ServiceState.h"
 
 #include <QWidget>
@@ -22,7 +23,7 @@ private slots:
         model.startService();
         models.settle();
         QWidget window;
-        auto* refresher = new ConnectionRefresher(model.queue(), model.state(), &window);
+        auto* refresher = new ConnectionRefresher(model.channel(), &window);
         QVERIFY(!refresher->isActive());
 
         models.probe->connectionsAnswer = 3;
@@ -52,9 +53,9 @@ private slots:
         QCOMPARE(model.state().status(), BrevantCore::ServiceStatus::failed);
 
         QWidget window;
-        new ConnectionRefresher(model.queue(), model.state(), &window);
+        new ConnectionRefresher(model.channel(), &window);
         int refreshes = 0;
-        connect(&model.state(), &BrevantApp::ServiceState::snapshotTaken, this,
+        connect(&model.channel(), &BrevantApp::ServiceChannel::snapshotApplied, this,
                 [&](const BrevantCore::ServiceSnapshot&, BrevantApp::SnapshotOrigin origin) {
                     refreshes += origin == BrevantApp::SnapshotOrigin::refresh ? 1 : 0;
                 });

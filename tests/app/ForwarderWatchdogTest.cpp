@@ -9,6 +9,9 @@
 
 #include "BrevantApp/Service/ControllerQueue.h"
 #include "BrevantApp/Service/ForwarderWatchdog.h"
+#include "BrevantApp/Service/LogPreview.h"
+#include "BrevantApp/Service/ServiceChannel.h"
+#include "BrevantApp/Service/ServiceState.h"
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Process/SocatManager.h"
@@ -42,9 +45,15 @@ private slots:
         auto controller = builder.controller();
         controller->load();
         queue_ = std::make_unique<ControllerQueue>(controller);
+        state_ = std::make_unique<BrevantApp::ServiceState>(folder_->path() / "socat");
+        logs_ = std::make_unique<BrevantApp::LogPreview>(*queue_);
+        channel_ = std::make_unique<BrevantApp::ServiceChannel>(*queue_, *state_, *logs_);
     }
     void cleanup()
     {
+        channel_.reset();
+        logs_.reset();
+        state_.reset();
         queue_.reset();
         folder_.reset();
     }
@@ -52,8 +61,8 @@ private slots:
     void anEndFromAnotherThreadBringsTheForwarderBack()
     {
         std::vector<ServiceSnapshot> applied;
-        ForwarderWatchdog watchdog(
-            *queue_, [&](const ServiceSnapshot& s) { applied.push_back(s); }, [] { return 60; });
+        ForwarderWatchdog watchdog(*channel_, [] { return 60; });
+        record(applied);
         startForwarder();
         launcher_->processes.at(0)->running = false;
 
@@ -67,25 +76,38 @@ private slots:
     void endsAfterQuittingBeganAreIgnored()
     {
         std::vector<ServiceSnapshot> applied;
-        ForwarderWatchdog watchdog(
-            *queue_, [&](const ServiceSnapshot& s) { applied.push_back(s); }, [] { return 60; });
+        ForwarderWatchdog watchdog(*channel_, [] { return 60; });
+        record(applied);
         startForwarder();
         launcher_->processes.at(0)->running = false;
-        watchdog.stopForGood();
-        watchdog.forwarderExited(4000);
-        QCoreApplication::processEvents();
-        // A revival would have been queued before this one and have launched first.
-        bool done = false;
+        // Quitting closes the queue behind its stop, as ServiceActions::quit does.
+        bool stopped = false;
         QObject context;
-        queue_->run(
-            &context, [](BrevantCore::ServiceController& c) { return c.refreshRuntimeStatus(); },
-            [&](const ServiceSnapshot&) { done = true; });
+        channel_->close(
+            &context, [](BrevantCore::ServiceController& c) { return c.stop(); },
+            [&](const ServiceSnapshot&) { stopped = true; });
+        watchdog.forwarderExited(4000);
+        QTRY_VERIFY(stopped);
+        QCoreApplication::processEvents();
+        // A read still passes the closed queue, behind anything a revival could have queued.
+        bool done = false;
+        queue_->readLogs(&context, [&](const QString&) { done = true; });
         QTRY_VERIFY(done);
         QVERIFY(applied.empty());
         QCOMPARE(launcher_->commands.size(), std::size_t{1});
     }
 
 private:
+    void record(std::vector<ServiceSnapshot>& applied)
+    {
+        connect(channel_.get(), &BrevantApp::ServiceChannel::snapshotApplied, this,
+                [&applied](const ServiceSnapshot& s, BrevantApp::SnapshotOrigin origin) {
+                    if (origin == BrevantApp::SnapshotOrigin::revival) {
+                        applied.push_back(s);
+                    }
+                });
+    }
+
     void startForwarder()
     {
         bool started = false;
@@ -99,6 +121,9 @@ private:
     std::unique_ptr<BrevantTest::TempDir> folder_;
     std::shared_ptr<BrevantTest::FakeSocatProcessLauncher> launcher_;
     std::unique_ptr<ControllerQueue> queue_;
+    std::unique_ptr<BrevantApp::ServiceState> state_;
+    std::unique_ptr<BrevantApp::LogPreview> logs_;
+    std::unique_ptr<BrevantApp::ServiceChannel> channel_;
 };
 
 QUOREL_APP_TEST_MAIN(ForwarderWatchdogTest)
