@@ -137,9 +137,12 @@ std::optional<qint64> SingleInstance::liveLockHolder(const QString& lockFolder)
     if (!isNumber || pid <= 0 || ::kill(pid_t(pid), 0) != 0) {
         return std::nullopt;
     }
-    // A pid reused by another program since the holder ended does not hold the lock.
+    // A pid reused by another program since the holder ended does not hold the lock. The
+    // holder runs Quorel's executable (whatever program asks: the same one, or a client of
+    // its own name).
     const QString holder = executableName(QStringLiteral("/proc/%1").arg(pid));
-    if (!holder.isEmpty() && holder != executableName(QStringLiteral("/proc/self"))) {
+    if (!holder.isEmpty() && holder != executableName(QStringLiteral("/proc/self")) &&
+        !holder.startsWith(QLatin1String("quorel"))) {
         return std::nullopt;
     }
     return pid;

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -421,6 +422,43 @@ private slots:
         QTimer::singleShot(300, [&first] { first.reset(); });
         QCOMPARE(claimWhileServing(next), Outcome::primary);
         QCOMPARE(activations.count(), 0);
+    }
+
+    // Quorel runs when a live Quorel holds the lock: the pid on the lock's first line, alive,
+    // running Quorel's executable (a pid reused by another program does not count).
+    void theLockHolderIsALiveQuorel_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("this process") << "self" << true;
+        QTest::newRow("a process that is gone") << "gone" << false;
+        QTest::newRow("another program") << "other" << false;
+        QTest::newRow("no pid") << "garbage" << false;
+    }
+    void theLockHolderIsALiveQuorel()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, holds);
+        QTemporaryDir folder;
+        qint64 pid = QCoreApplication::applicationPid();
+        QProcess other;
+        if (holder == "gone" || holder == "other") {
+            other.start("/bin/sleep", {holder == "gone" ? "0" : "30"});
+            QVERIFY(other.waitForStarted());
+            pid = other.processId();
+            if (holder == "gone") {
+                QVERIFY(other.waitForFinished());
+            }
+        }
+        QFile lock(folder.filePath("quorel.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(holder == "garbage" ? QByteArray("not a pid\n")
+                                       : QByteArray::number(pid) + "\nQuorel\nhost\n");
+        lock.close();
+        QCOMPARE(SingleInstance::liveLockHolder(folder.path()),
+                 holds ? std::optional<qint64>(pid) : std::nullopt);
+        other.kill();
+        other.waitForFinished();
     }
 
     // What instances killed at start-up leave (half-written records, sockets nobody listens
