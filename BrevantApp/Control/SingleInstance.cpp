@@ -14,6 +14,7 @@
 #include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <signal.h>
@@ -141,11 +142,21 @@ std::optional<qint64> SingleInstance::liveLockHolder(const QString& lockFolder)
     // holder runs Quorel's executable (whatever program asks: the same one, or a client of
     // its own name).
     const QString holder = executableName(QStringLiteral("/proc/%1").arg(pid));
-    if (!holder.isEmpty() && holder != executableName(QStringLiteral("/proc/self")) &&
-        !holder.startsWith(QLatin1String("quorel"))) {
+    // An executable that cannot be read is not one of this user's processes.
+    if (holder.isEmpty() || (holder != executableName(QStringLiteral("/proc/self")) &&
+                             !holder.startsWith(QLatin1String("quorel")))) {
         return std::nullopt;
     }
     return pid;
+}
+
+bool SingleInstance::isAbandonedLock() const
+{
+    // A holder writes its pid at once after creating the lock; a lock without a live
+    // holder that has been there for longer than that is no lock anyone is taking.
+    struct stat info {};
+    return ::lstat(native(lockFilePath()).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           std::time(nullptr) - info.st_mtime >= 2;
 }
 
 bool SingleInstance::clearOddLock()
@@ -208,6 +219,7 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
 
     const QDeadlineTimer deadline(answerTimeout);
     bool quitting = false;
+    bool tookOverAbandoned = false;
     while (true) {
         if (lock_->tryLock(0)) {
             listen();
@@ -219,6 +231,15 @@ SingleInstance::Outcome SingleInstance::claim(std::chrono::milliseconds answerTi
             return Outcome::noSafeLock;
         }
         const auto holder = liveLockHolder(lockFolder_);
+        if (!holder && !tookOverAbandoned && isAbandonedLock()) {
+            // Nobody holds it: a process killed between creating the lock and writing its
+            // pid into it, or one whose pid now belongs to another program. The lock
+            // would stay taken for good; it goes, and the lock is tried again.
+            tookOverAbandoned = true;
+            lock_->removeStaleLockFile();
+            qWarning("%s named no running Quorel; taken over", qPrintable(lockFilePath()));
+            continue;
+        }
         if (!askToShow && holder) {
             failureText_ = QStringLiteral("Quorel is already running (pid %1)").arg(*holder);
             lock_.reset();

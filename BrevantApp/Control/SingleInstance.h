@@ -86,6 +86,7 @@ private:
     enum class Answer { shown, cannotShow, quitting, none };
     Answer askRunningInstance(qint64 holder, std::chrono::milliseconds timeout);
     bool clearOddLock();
+    bool isAbandonedLock() const;
     QString lockFailure() const;
     void removeLeftovers();
     void listen();

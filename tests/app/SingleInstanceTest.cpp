@@ -13,6 +13,7 @@
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,6 +315,11 @@ private slots:
                                                      << "dangling" << Outcome::primary << "";
         QTest::newRow("a folder as the lock") << "quorel.lock"
                                               << "folder" << Outcome::noSafeLock << "is a folder";
+        // What a process killed between creating the lock and writing its pid leaves.
+        QTest::newRow("an empty lock") << "quorel.lock"
+                                       << "empty" << Outcome::primary << "";
+        QTest::newRow("a lock naming pid 1") << "quorel.lock"
+                                             << "pid 1" << Outcome::primary << "";
         QTest::newRow("a FIFO as the record") << "quorel.instance"
                                               << "fifo" << Outcome::primary << "";
         QTest::newRow("a link as the record") << "quorel.instance"
@@ -331,6 +337,14 @@ private slots:
         const QByteArray native = QFile::encodeName(path);
         if (kind == "fifo") {
             QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else if (kind == "empty" || kind == "pid 1") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == "empty" ? QByteArray() : QByteArray("1\ninit\nhost\n"));
+            file.close();
+            // Left there a while ago.
+            const timeval old[2] = {{::time(nullptr) - 10, 0}, {::time(nullptr) - 10, 0}};
+            QCOMPARE(::utimes(native.constData(), old), 0);
         } else if (kind == "folder") {
             QVERIFY(QDir().mkdir(path));
         } else {
