@@ -348,20 +348,6 @@ const std::map<QString, Drawing>& drawings()
 
 } // namespace
 
-QStringList SymbolPainter::symbolNames()
-{
-    QStringList names;
-    for (const auto& entry : drawings()) {
-        names << entry.first;
-    }
-    return names;
-}
-
-bool SymbolPainter::canPaint(const QString& symbol)
-{
-    return drawings().count(symbol) != 0;
-}
-
 bool SymbolPainter::paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color)
 {
     const auto found = drawings().find(symbol);

@@ -16,8 +16,6 @@ namespace BrevantApp {
 // beneath (a tinted badge, a selected row) shows through it.
 class SymbolPainter {
 public:
-    static QStringList symbolNames();
-    static bool canPaint(const QString& symbol);
     // Draws symbol centred in the largest square inside rect; false for an unknown name.
     static bool paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& color);
 };

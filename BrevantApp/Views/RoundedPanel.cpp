@@ -25,12 +25,6 @@ void RoundedPanel::setOutline(const QColor& outline, qreal lineWidth)
     }
 }
 
-void RoundedPanel::setRadius(qreal radius)
-{
-    radius_ = radius;
-    update();
-}
-
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

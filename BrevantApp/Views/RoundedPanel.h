@@ -16,7 +16,6 @@ public:
     // An invalid colour draws no fill or no outline.
     void setFill(const QColor& fill);
     void setOutline(const QColor& outline, qreal lineWidth = 1.0);
-    void setRadius(qreal radius);
     QColor fill() const { return fill_; }
     QColor outline() const { return outline_; }
 

@@ -18,7 +18,6 @@ public:
     explicit SettingsPage(AppViewModel& viewModel, QWidget* parent = nullptr);
 
     SettingsForm* form() const { return form_; }
-    SettingsStatusPanel* statusPanel() const { return statusPanel_; }
     FeedbackLabel* feedback() const { return feedback_; }
     // Saves as 保存设置 does, with a number still being typed committed first.
     void save();

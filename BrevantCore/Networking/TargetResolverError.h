@@ -31,7 +31,6 @@ public:
     Case kind() const { return kind_; }
     const std::optional<std::string>& scheme() const { return scheme_; }
     const std::string& location() const { return location_; }
-    const std::optional<TargetEndpoint::ValidationError>& validationError() const { return validationError_; }
 
     // `unsupportedLocationScheme(Optional("ftp"))`, `unsupportedLocationScheme(nil)`,
     // `malformedLocation("https://192.0.2.10/")`,

@@ -105,39 +105,4 @@ std::optional<ServiceErrorKind> classifyFailure(const std::exception_ptr& failur
     return std::nullopt;
 }
 
-std::string serviceErrorKindName(ServiceErrorKind kind)
-{
-    switch (kind) {
-    case ServiceErrorKind::discoveryUnreachable:
-        return "discoveryUnreachable";
-    case ServiceErrorKind::discoveryTimedOut:
-        return "discoveryTimedOut";
-    case ServiceErrorKind::missingLocation:
-        return "missingLocation";
-    case ServiceErrorKind::badLocation:
-        return "badLocation";
-    case ServiceErrorKind::notHTTP:
-        return "notHTTP";
-    case ServiceErrorKind::tlsUntrusted:
-        return "tlsUntrusted";
-    case ServiceErrorKind::portOccupied:
-        return "portOccupied";
-    case ServiceErrorKind::socatMissing:
-        return "socatMissing";
-    case ServiceErrorKind::socatNotRunnable:
-        return "socatNotRunnable";
-    case ServiceErrorKind::socatExitedAtOnce:
-        return "socatExitedAtOnce";
-    case ServiceErrorKind::socatNotListening:
-        return "socatNotListening";
-    case ServiceErrorKind::targetIsListenAddress:
-        return "targetIsListenAddress";
-    case ServiceErrorKind::invalidListenPort:
-        return "invalidListenPort";
-    case ServiceErrorKind::configNotWritable:
-        return "configNotWritable";
-    }
-    return "unknown";
-}
-
 } // namespace BrevantCore

@@ -34,7 +34,4 @@ enum class FailureStep { targetLookup, forwarderStart, configurationSave, other 
 // The kind of the given failure, or nothing when it fits none.
 std::optional<ServiceErrorKind> classifyFailure(const std::exception_ptr& failure, FailureStep step);
 
-// The case name, for log-free diagnostics and test output ("discoveryUnreachable").
-std::string serviceErrorKindName(ServiceErrorKind kind);
-
 } // namespace BrevantCore
