@@ -119,7 +119,7 @@ std::string ConfigStore::encode(const ForwarderConfig& config)
     return text + "\n";
 }
 
-ForwarderConfig ConfigStore::load()
+ForwarderConfig ConfigStore::load(std::vector<std::string>* warnings)
 {
     // Quorel loads at start-up, and never while one of its own saves runs: the moment to clear
     // what saves interrupted by a kill or a power cut left behind.
@@ -132,9 +132,14 @@ ForwarderConfig ConfigStore::load()
     }
     try {
         const auto bytes = readWholeFile(configURL_);
-        return ForwarderConfig::fromJson(nlohmann::json::parse(bytes),
-                                         JsonArrayTexts::of(bytes, "additionalForwarders"))
-            .validated();
+        std::vector<std::string> found;
+        auto config = ForwarderConfig::fromJson(nlohmann::json::parse(bytes),
+                                                JsonArrayTexts::of(bytes, "additionalForwarders"), &found)
+                          .validated();
+        if (warnings) {
+            warnings->insert(warnings->end(), found.begin(), found.end());
+        }
+        return config;
     } catch (const std::exception&) {
         // The reason is not kept: the file itself is kept aside for the user to look at.
     }

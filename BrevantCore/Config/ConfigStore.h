@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace BrevantCore {
 
@@ -22,8 +24,10 @@ public:
     ConfigStore(const ConfigStore&) = delete;
     ConfigStore& operator=(const ConfigStore&) = delete;
 
-    // Raises only when the recovery itself fails (folder, rename or write).
-    ForwarderConfig load();
+    // Raises only when the recovery itself fails (folder, rename or write). A setting that
+    // held a value of the wrong type took its default; `warnings`, when given, receives one
+    // line for each, and the file stays where it is.
+    ForwarderConfig load(std::vector<std::string>* warnings = nullptr);
     // Raises ForwarderConfig::ValidationError or a file-system error; the old file then stays.
     void save(const ForwarderConfig& config);
 

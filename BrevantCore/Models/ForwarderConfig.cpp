@@ -245,7 +245,8 @@ void ForwarderConfig::decodeForwarders(ForwarderConfig& config, const json& obje
 }
 
 ForwarderConfig ForwarderConfig::fromJson(const json& object,
-                                          const std::vector<std::string>& additionalEntryTexts)
+                                          const std::vector<std::string>& additionalEntryTexts,
+                                          std::vector<std::string>* warnings)
 {
     auto listenHost = JsonFields::text(JsonFields::required(object, "listenHost"), "listenHost");
     auto listenPort = JsonFields::integer(JsonFields::required(object, "listenPort"), "listenPort");
@@ -254,25 +255,37 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object,
     if (!url) {
         throw json::other_error::create(501, "discoveryURL is not a valid URL: " + urlText, &object);
     }
-    auto interval =
-        JsonFields::integer(JsonFields::required(object, "checkIntervalSeconds"), "checkIntervalSeconds");
-    auto threshold =
-        JsonFields::integer(JsonFields::required(object, "failureThreshold"), "failureThreshold");
-    auto autoStart = JsonFields::boolean(JsonFields::required(object, "autoStart"), "autoStart");
-    auto retention =
-        JsonFields::integer(JsonFields::required(object, "logRetentionDays"), "logRetentionDays");
+    // Where forwarding listens and asks must be right or the file is set aside; a slip in a
+    // setting with a default costs only that setting.
+    const auto setting = [&](const char* key, std::int64_t fallback) {
+        return JsonFields::integerOr(JsonFields::required(object, key), key, fallback, warnings);
+    };
+    auto interval = setting("checkIntervalSeconds", defaultCheckIntervalSeconds);
+    auto threshold = setting("failureThreshold", defaultFailureThreshold);
+    auto autoStart = JsonFields::booleanOr(JsonFields::required(object, "autoStart"), "autoStart",
+                                           defaultAutoStart, warnings);
+    auto retention = setting("logRetentionDays", defaultLogRetentionDays);
 
     std::optional<TargetEndpoint> target;
     if (const auto it = object.find("target"); it != object.end() && !it->is_null()) {
-        target = TargetEndpoint::fromJson(*it);
+        try {
+            target = TargetEndpoint::fromJson(*it);
+        } catch (const json::exception&) {
+            JsonFields::warn(warnings, "target", *it, "a target with host and port", "no cached target");
+        }
     }
     std::vector<std::int64_t> recent;
     if (const auto it = object.find("recentListenPorts"); it != object.end() && !it->is_null()) {
         if (!it->is_array()) {
-            throw json::type_error::create(302, "recentListenPorts must be an array", &*it);
-        }
-        for (const auto& entry : *it) {
-            recent.push_back(JsonFields::integer(entry, "recentListenPorts"));
+            JsonFields::warn(warnings, "recentListenPorts", *it, "a list of ports", "an empty list");
+        } else {
+            for (const auto& entry : *it) {
+                try {
+                    recent.push_back(JsonFields::integer(entry, "recentListenPorts"));
+                } catch (const json::exception&) {
+                    JsonFields::warn(warnings, "recentListenPorts", entry, "a port", "the list without it");
+                }
+            }
         }
     }
     ForwarderConfig config(Unchecked{}, std::move(listenHost), listenPort, std::move(*url), interval,
@@ -280,7 +293,8 @@ ForwarderConfig ForwarderConfig::fromJson(const json& object,
                            normalizedRecentListenPorts(recent, listenPort, recentListenPortsLimit));
     // Added after the first release: older files have no such key.
     if (const auto it = object.find("desktopNotifications"); it != object.end() && !it->is_null()) {
-        config.desktopNotifications = JsonFields::boolean(*it, "desktopNotifications");
+        config.desktopNotifications =
+            JsonFields::booleanOr(*it, "desktopNotifications", defaultDesktopNotifications, warnings);
     }
     decodeForwarders(config, object, additionalEntryTexts);
     // A language setting no build understands must not cost the user the whole file.

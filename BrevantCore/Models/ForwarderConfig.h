@@ -99,15 +99,19 @@ public:
     bool operator==(const ForwarderConfig& other) const = default;
 
     nlohmann::json toJson() const;
-    // Raises nlohmann::json errors for a missing or ill-typed member (desktopNotifications
-    // may be missing or null, meaning on; language may be missing, and anything but a text
-    // there means the desktop's). Does not validate the
+    // Raises nlohmann::json errors for a missing member or an ill-typed listen address or
+    // discovery URL (desktopNotifications may be missing or null, meaning on; language may be
+    // missing, and anything but a text there means the desktop's). A setting of another kind
+    // holding a value of the wrong type (the pace, threshold, retention, auto start,
+    // notifications, target, recent ports, name) takes its default instead, with a line in
+    // `warnings` when given: one such slip costs that setting, not the file. Does not validate the
     // listen port (validated() does); the recent list is normalised, dropping bad entries.
     // An additional forwarder that cannot be used becomes a rejected entry (see
     // AdditionalForwarder) instead of failing the decode; `additionalEntryTexts`, when given,
     // are the entries' exact texts in the file, which rejected entries keep.
     static ForwarderConfig fromJson(const nlohmann::json& object,
-                                    const std::vector<std::string>& additionalEntryTexts = {});
+                                    const std::vector<std::string>& additionalEntryTexts = {},
+                                    std::vector<std::string>* warnings = nullptr);
 
     // The first forwarder's name, or defaultName when it was never named.
     std::string effectiveName() const { return name ? *name : defaultName; }

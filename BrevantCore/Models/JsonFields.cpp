@@ -1,5 +1,8 @@
 #include "BrevantCore/Models/JsonFields.h"
 
+#include "BrevantCore/Support/DescriptionText.h"
+
+#include <cmath>
 #include <limits>
 
 namespace BrevantCore {
@@ -43,7 +46,49 @@ std::int64_t JsonFields::integer(const json& value, const char* key)
     if (value.is_number_integer()) {
         return value.get<std::int64_t>();
     }
+    if (value.is_number_float()) {
+        // 2^63 is exact as a double; every whole double below it and at or above -2^63 fits.
+        const double number = value.get<double>();
+        constexpr double limit = 9223372036854775808.0;
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -limit && number < limit) {
+            return static_cast<std::int64_t>(number);
+        }
+    }
     typeError(key, "an integer", value);
+}
+
+std::int64_t JsonFields::integerOr(const json& value, const char* key, std::int64_t fallback,
+                                   Warnings* warnings)
+{
+    try {
+        return integer(value, key);
+    } catch (const json::exception&) {
+        warn(warnings, key, value, "a whole number", "the default " + std::to_string(fallback));
+        return fallback;
+    }
+}
+
+bool JsonFields::booleanOr(const json& value, const char* key, bool fallback, Warnings* warnings)
+{
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    warn(warnings, key, value, "true or false", std::string("the default ") + (fallback ? "true" : "false"));
+    return fallback;
+}
+
+void JsonFields::warn(Warnings* warnings, const char* key, const json& value, const std::string& wanted,
+                      const std::string& instead)
+{
+    if (!warnings) {
+        return;
+    }
+    auto shown = value.dump();
+    if (shown.size() > 60) {
+        shown = shown.substr(0, 57) + "...";
+    }
+    warnings->push_back("Configuration key \"" + std::string(key) + "\" holds " +
+                        DescriptionText::visible(shown) + ", not " + wanted + "; using " + instead);
 }
 
 std::string JsonFields::text(const json& value, const char* key)

@@ -27,8 +27,10 @@ ServiceSnapshot ServiceController::load()
 
 ServiceSnapshot ServiceController::load(bool startIfConfigured)
 {
+    // Settings of the file that could not be used and took their defaults.
+    std::vector<std::string> warnings;
     try {
-        config_ = configStore_->load();
+        config_ = configStore_->load(&warnings);
         config_.recordListenPorts({config_.listenPort});
     } catch (...) {
         lastError_ = recordFailure(FailureStep::other);
@@ -45,6 +47,9 @@ ServiceSnapshot ServiceController::load(bool startIfConfigured)
     lastPruneAt_.reset();
     pruneLogIfDue();
     log("Configuration loaded");
+    for (const auto& warning : warnings) {
+        log("WARNING: " + warning);
+    }
     updateRuntimeStatus(probeListener());
 
     if (startIfConfigured && config_.autoStart && !probeListener().isSocat()) {

@@ -89,6 +89,20 @@ class HostileSurroundings(QuorelScenario):
         self.assertNotIn("target", self.home.read_config())
         self.assertEqual(app.terminate(), 0, self.describe(app))
 
+    def test_one_ill_typed_setting_costs_that_setting_not_the_config(self):
+        target = self.target("A")
+        self.discovery.redirect_to("127.0.0.1", target.port)
+        self.configure(autoStart=True, checkIntervalSeconds=60.0, desktopNotifications=0)
+        app = self.launch()
+        self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"A:hi\n", self.describe(app))
+        self.assertIn('WARNING: Configuration key "desktopNotifications" holds 0, not true or false; '
+                      "using the default true", self.home.log_messages())
+        self.assertEqual([m for m in self.home.log_messages() if "checkIntervalSeconds" in m], [])
+        folder = self.home.config_file.parent
+        self.assertEqual([p.name for p in folder.iterdir() if p.name.startswith("config.json.invalid-")], [])
+        self.assertEqual(self.home.read_config()["listenPort"], self.port)
+        self.assertEqual(app.terminate(), 0, self.describe(app))
+
     def test_symlinked_config_is_not_followed(self):
         elsewhere = self.home.root / "dotfiles" / "config.json"
         elsewhere.parent.mkdir()

@@ -76,6 +76,25 @@ TEST_F(ConfigStoreTest, LoadKeepsAValidFileAndNormalizesWithoutWritingBack)
     EXPECT_FALSE(nlohmann::json::parse(readFile(file)).contains("extra"));
 }
 
+// One setting of the wrong type costs that setting, not the file: it stays in place, byte for
+// byte, the rest of it is in force, and the load says what was wrong.
+TEST_F(ConfigStoreTest, AnIllTypedSettingKeepsTheFileAndTheOtherSettings)
+{
+    auto text = std::string(kValid);
+    text.replace(text.find("\"checkIntervalSeconds\":30"), 25, "\"checkIntervalSeconds\":\"30\"");
+    text.replace(text.find("\"extra\""), 7, "\"desktopNotifications\":0,\"extra\"");
+    writeFile(file, text);
+    std::vector<std::string> warnings;
+    const auto config = store.load(&warnings);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(readFile(file), text);
+    EXPECT_EQ(config.checkIntervalSeconds, ForwarderConfig::defaultCheckIntervalSeconds);
+    EXPECT_TRUE(config.desktopNotifications);
+    EXPECT_EQ(config.target, TargetEndpoint("nas", 3260));
+    EXPECT_TRUE(config.autoStart);
+    EXPECT_EQ(warnings.size(), 2u);
+}
+
 struct BadFileCase {
     const char* name;
     std::string content;

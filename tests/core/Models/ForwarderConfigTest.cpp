@@ -177,32 +177,88 @@ TEST(ForwarderConfigJson, DecodesOptionalMembersAndNormalizesRecentPorts)
     EXPECT_EQ(rejectedPort([&] { config.validated(); }), 80);
 }
 
-TEST(ForwarderConfigJson, FailsForMissingNullOrIllTypedRequiredMembers)
+// Where forwarding listens and asks must be right: a missing member, or an ill-typed listen
+// address or discovery URL, fails the whole decode (the store then sets the file aside).
+TEST(ForwarderConfigJson, FailsForMissingMembersAndAnIllTypedListenAddressOrURL)
 {
     const std::vector<std::pair<const char*, json>> broken = {
-        {"autoStart", json()},          {"listenPort", 18082.5},       {"listenPort", "18082"},
-        {"checkIntervalSeconds", 1e30}, {"discoveryURL", "not a url"}, {"discoveryURL", 5},
-        {"listenHost", nullptr},        {"autoStart", "true"},         {"logRetentionDays", true},
-        {"recentListenPorts", "18082"}, {"target", json::object()},    {"recentListenPorts", {1.5}},
+        {"listenPort", 18082.5}, {"listenPort", "18082"}, {"discoveryURL", "not a url"}, {"discoveryURL", 5},
+        {"listenHost", nullptr}, {"listenPort", nullptr}, {"discoveryURL", nullptr},     {"listenHost", 7},
     };
     for (const auto& [key, value] : broken) {
         auto object = validObject();
-        if (value.is_null() && std::string(key) == "autoStart") {
-            object.erase(key);
-        } else {
-            object[key] = value;
-        }
+        object[key] = value;
         EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception)
             << key << "=" << value.dump();
     }
     for (const char* key : {"listenHost", "listenPort", "discoveryURL", "checkIntervalSeconds",
                             "failureThreshold", "autoStart", "logRetentionDays"}) {
         auto object = validObject();
-        object[key] = nullptr;
-        EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << key << " null";
         object.erase(key);
         EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << key << " missing";
     }
+}
+
+// One slip in a setting that has a default costs that setting only: it takes the default and
+// the decode says so in one line; the rest of the file stands. A whole number written with a
+// zero fraction is that number.
+TEST(ForwarderConfigJson, AnIllTypedSettingTakesItsDefaultWithAWarning)
+{
+    struct Row {
+        const char* key;
+        json value;
+        // What the decoded configuration holds for the key, as JSON.
+        json decoded;
+        bool warned;
+    };
+    const std::vector<Row> rows = {
+        {"desktopNotifications", 0, true, true},
+        {"desktopNotifications", 1, true, true},
+        {"desktopNotifications", "false", true, true},
+        {"desktopNotifications", json::array(), true, true},
+        {"checkIntervalSeconds", 60.0, 60, false},
+        {"checkIntervalSeconds", 90.0, 90, false},
+        {"checkIntervalSeconds", 60.5, 60, true},
+        {"checkIntervalSeconds", 1e30, 60, true},
+        {"checkIntervalSeconds", "30", 60, true},
+        {"failureThreshold", nullptr, 3, true},
+        {"autoStart", "true", false, true},
+        {"autoStart", nullptr, false, true},
+        {"logRetentionDays", true, 1, true},
+        {"listenPort", 18082.0, 18082, false},
+        {"target", json::object(), nullptr, true},
+        {"target", "192.0.2.10:3260", nullptr, true},
+        {"recentListenPorts", "18082", json::array({18082}), true},
+        {"recentListenPorts", json::array({1.5, 20000}), json::array({20000, 18082}), true},
+    };
+    for (const auto& row : rows) {
+        auto object = validObject();
+        object[row.key] = row.value;
+        std::vector<std::string> warnings;
+        const auto config = ForwarderConfig::fromJson(object, {}, &warnings);
+        const auto encoded = config.toJson();
+        EXPECT_EQ(encoded.contains(row.key) ? encoded[row.key] : json(nullptr), row.decoded)
+            << row.key << "=" << row.value.dump();
+        ASSERT_EQ(warnings.size(), row.warned ? 1u : 0u) << row.key << "=" << row.value.dump();
+        if (row.warned) {
+            EXPECT_EQ(warnings[0].rfind(std::string("Configuration key \"") + row.key + "\" holds ", 0), 0u)
+                << warnings[0];
+        }
+        // Everything else is as the file says.
+        EXPECT_EQ(config.listenHost, "127.0.0.1");
+        EXPECT_EQ(config.discoveryURL.absoluteString(), "https://disc.example.net/p");
+        if (std::string(row.key) != "autoStart") {
+            EXPECT_TRUE(config.autoStart) << row.key;
+        }
+    }
+    auto object = validObject();
+    object["desktopNotifications"] = 0;
+    std::vector<std::string> warnings;
+    ForwarderConfig::fromJson(object, {}, &warnings);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "Configuration key \"desktopNotifications\" holds 0, not true or false; using the "
+                  "default true"}));
 }
 
 TEST(ForwarderConfigJson, EncodesTargetOnlyWhenPresentAndRecentPortsAlways)
@@ -243,11 +299,6 @@ TEST(ForwarderConfigJson, DesktopNotificationsDefaultsOnAndRoundTrips)
     EXPECT_EQ(config.toJson()["desktopNotifications"], false);
     EXPECT_EQ(ForwarderConfig::fromJson(config.toJson()), config);
     EXPECT_NE(config, ForwarderConfig::fromJson(validObject()));
-
-    for (const json& bad : {json("false"), json(0), json::array()}) {
-        object["desktopNotifications"] = bad;
-        EXPECT_THROW(ForwarderConfig::fromJson(object), nlohmann::json::exception) << bad.dump();
-    }
 }
 
 // The language choice is optional: absent means the desktop's and is not written back, a
