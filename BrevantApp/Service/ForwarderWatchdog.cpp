@@ -34,9 +34,18 @@ void ForwarderWatchdog::schedule(std::int32_t pid)
     };
     if (pause.count() == 0) {
         revive();
-    } else {
-        QTimer::singleShot(pause, this, revive);
+        return;
     }
+    // The ended forwarder is collected now, not when the pause is over: until then it would
+    // be a zombie in the process table. The quiet re-read shows the port as it is meanwhile.
+    channel_.call(
+        this,
+        [pid](BrevantCore::ServiceController& controller) {
+            controller.collectExitedForwarder(pid);
+            return controller.refreshRuntimeStatus();
+        },
+        SnapshotOrigin::refresh);
+    QTimer::singleShot(pause, this, revive);
 }
 
 } // namespace BrevantApp

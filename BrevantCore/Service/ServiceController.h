@@ -72,6 +72,10 @@ public:
     // served (the next health check looks the target up as always). Anything else (stopped
     // meanwhile, already replaced, not wanted) leaves everything as it is and logs nothing.
     ServiceSnapshot reviveForwarder(std::int32_t exitedPid);
+    // Collects the exit of our forwarder `exitedPid` that ended on its own, at once, so that
+    // it does not linger as a zombie while its revival waits out a pause; the tracked slot
+    // keeps it (the revival still knows it), and nothing else changes or is logged.
+    void collectExitedForwarder(std::int32_t exitedPid);
     // The user's start, stop and restart; they also decide whether forwarding is wanted.
     ServiceSnapshot start();
     ServiceSnapshot stop();

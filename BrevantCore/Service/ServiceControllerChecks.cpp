@@ -128,6 +128,14 @@ ServiceSnapshot ServiceController::reviveForwarder(std::int32_t exitedPid)
     return startForwarder(currentTarget_);
 }
 
+void ServiceController::collectExitedForwarder(std::int32_t exitedPid)
+{
+    if (socatManager_->trackedProcessIdentifier() == exitedPid) {
+        // Asking whether it runs reaps an ended child.
+        static_cast<void>(socatManager_->hasRunningTrackedProcess());
+    }
+}
+
 TargetEndpoint ServiceController::judgeAnswer(const TargetEndpoint& answered,
                                               const std::optional<TargetEndpoint>& inUse, bool forwarderRuns)
 {

@@ -158,6 +158,33 @@ TEST_F(ServiceControllerIntegrationTest, HealthCheckStartsAForwarderKilledFromOu
     EXPECT_TRUE(echoingConnection(listenPortOf(checked))) << logText();
 }
 
+// A forwarder that ended on its own is collected at once, not left a zombie until its
+// revival; the revival still knows it afterwards.
+TEST_F(ServiceControllerIntegrationTest, AnEndedForwarderIsCollectedBeforeItsRevival)
+{
+    const auto started = controller->start();
+    ASSERT_TRUE(started.processIdentifier.has_value()) << logText();
+    const auto pid = *started.processIdentifier;
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    const auto state = [pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto close = text.rfind(") ");
+        return close == std::string::npos ? std::string("gone") : text.substr(close + 2, 1);
+    };
+    ASSERT_TRUE(waitUntil([&] { return state() == "Z"; }, 10s)) << state();
+
+    controller->collectExitedForwarder(pid);
+    EXPECT_EQ(state(), "gone");
+    const auto revived = controller->reviveForwarder(pid);
+    EXPECT_EQ(revived.status, ServiceStatus::running) << logText();
+    EXPECT_NE(revived.processIdentifier, started.processIdentifier);
+    EXPECT_NE(logText().find("socat exited unexpectedly [PID=" + std::to_string(pid) + "]"),
+              std::string::npos)
+        << logText();
+}
+
 // Auto start at login while discovery answers 500 and no target is cached: the start fails.
 // Once discovery works again, the first health check brings forwarding back.
 TEST_F(ServiceControllerIntegrationTest, ForwardingComesBackWhenDiscoveryRecovers)
