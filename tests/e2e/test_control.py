@@ -331,6 +331,11 @@ class Headless(ControlScenario):
 
 class SocketUnderPressure(ControlScenario):
     def test_idle_connections_at_a_low_descriptor_limit_leave_the_socket_answering(self):
+        # The sanitizers check types and memory through descriptors of their own (a pipe per
+        # check): in a process that has none left they report faults that are not there, at
+        # whatever call comes first (seen at a notifier's and at an exception's type check).
+        if os.environ.get("QUOREL_SANITIZED") == "1":
+            self.skipTest("the sanitizers need free descriptors to check; this test takes them all")
         self.configure()
         limit = 128
 
