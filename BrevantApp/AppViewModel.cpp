@@ -66,6 +66,11 @@ ServiceActions& AppViewModel::actions()
     return service_.actions();
 }
 
+ForwarderFleet& AppViewModel::fleet()
+{
+    return service_.fleet();
+}
+
 const QUrl& AppViewModel::logsDirectoryURL() const
 {
     return service_.logsDirectoryURL();

@@ -18,6 +18,7 @@ class ControllerQueue;
 class ServiceChannel;
 class HealthMonitor;
 class LogPreview;
+class ForwarderFleet;
 class ServiceRuntime;
 class ServiceState;
 class SettingsDraft;
@@ -41,6 +42,8 @@ public:
     LogPreview& logs();
     HealthMonitor& monitor();
     ServiceActions& actions();
+    // The forwarders beyond the first.
+    ForwarderFleet& fleet();
     SettingsDraft& draft() { return *draft_; }
     SettingsEditor& settings() { return *settings_; }
     AutoStartEntry& autoStart() { return *autoStart_; }

@@ -249,6 +249,14 @@
     </message>
 </context>
 <context>
+    <name>BrevantApp::NamedNotifier</name>
+    <message>
+        <source>%1：%2</source>
+        <extracomment>A notification&apos;s summary for one of several forwarders: its name, then the summary.</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>BrevantApp::NotificationTexts</name>
     <message>
         <source>原因：%1

@@ -99,6 +99,12 @@ std::optional<CommandLineOptions::Command> CommandLineOptions::commandNamed(cons
     return std::nullopt;
 }
 
+bool CommandLineOptions::takesForwarder(Command command)
+{
+    return command == Command::start || command == Command::stop || command == Command::restart ||
+           command == Command::check;
+}
+
 bool CommandLineOptions::reportsStatus(Command command)
 {
     return command != Command::show && command != Command::quit;
@@ -112,7 +118,7 @@ QString CommandLineOptions::versionText()
 QString CommandLineOptions::helpText()
 {
     return QStringLiteral("Usage: quorel [--hidden | --headless]\n"
-                          "       quorel COMMAND [--json]\n"
+                          "       quorel COMMAND [NAME] [--json]\n"
                           "\n"
                           "Keeps a local port forwarder to a moving iSCSI target running.\n"
                           "\n"
@@ -127,16 +133,18 @@ QString CommandLineOptions::helpText()
                           "                 as one JSON object.\n"
                           "\n"
                           "Commands for the running Quorel of this user:\n"
-                          "  status         Print the service status.\n"
-                          "  start          Start forwarding, then print the status.\n"
-                          "  stop           Stop forwarding, then print the status.\n"
-                          "  restart        Restart forwarding, then print the status.\n"
-                          "  check          Check the target and the forwarder now, then print the status.\n"
+                          "  status         Print the status of every forwarder.\n"
+                          "  start [NAME]   Start forwarding, then print the status.\n"
+                          "  stop [NAME]    Stop forwarding, then print the status.\n"
+                          "  restart [NAME] Restart forwarding, then print the status.\n"
+                          "  check [NAME]   Check the target and the forwarder now, then print the status.\n"
+                          "                 With NAME only that forwarder, without it every forwarder.\n"
                           "  show           Open the window.\n"
                           "  quit           Stop forwarding and quit Quorel.\n"
                           "\n"
-                          "Exit status: 0 success, 1 the service failed or the command could not be carried\n"
-                          "out, 2 bad command line, 3 Quorel is not running.\n");
+                          "Exit status: 0 success, 1 a wanted forwarder failed or the command could not be\n"
+                          "carried out, 2 bad command line or no forwarder of that NAME, 3 Quorel is not\n"
+                          "running.\n");
 }
 
 CommandLineOptions CommandLineOptions::parse(const QStringList& arguments)
@@ -156,7 +164,9 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments)
     }
 
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) {
+    const auto named = positional.isEmpty() ? std::nullopt : commandNamed(positional.front());
+    const bool namesForwarder = positional.size() == 2 && named && takesForwarder(*named);
+    if (positional.size() > 1 && !namesForwarder) {
         return usageError(
             QStringLiteral("Only one command at a time: %1").arg(positional.join(QLatin1Char(' '))));
     }
@@ -195,6 +205,12 @@ CommandLineOptions CommandLineOptions::parse(const QStringList& arguments)
         options.mode = Mode::command;
         options.command = *command;
         options.json = parser.isSet(json);
+        if (namesForwarder) {
+            if (positional.at(1).isEmpty()) {
+                return usageError(QStringLiteral("A forwarder's name is not empty"));
+            }
+            options.forwarder = positional.at(1);
+        }
         return options;
     }
     if (parser.isSet(json)) {

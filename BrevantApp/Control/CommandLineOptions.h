@@ -31,6 +31,8 @@ struct CommandLineOptions {
     Command command = Command::status;
     // Status as one JSON object instead of plain lines.
     bool json = false;
+    // With start, stop, restart and check: the one forwarder meant (by name); empty: all.
+    QString forwarder;
     QString error;
 
     // arguments: the whole command line, the program's name first.
@@ -45,6 +47,8 @@ struct CommandLineOptions {
     static std::optional<Command> commandNamed(const QString& name);
     // Whether the command's answer is the service status (and so may be --json).
     static bool reportsStatus(Command command);
+    // Whether the command may name one forwarder (start, stop, restart, check).
+    static bool takesForwarder(Command command);
 };
 
 } // namespace BrevantApp

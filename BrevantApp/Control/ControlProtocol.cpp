@@ -1,5 +1,6 @@
 #include "BrevantApp/Control/ControlProtocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 
@@ -13,6 +14,8 @@ const QString statusKey = QStringLiteral("status");
 const QString errorKey = QStringLiteral("error");
 const QString tokenKey = QStringLiteral("activationToken");
 const QString quittingKey = QStringLiteral("quitting");
+const QString forwarderKey = QStringLiteral("forwarder");
+const QString knownForwardersKey = QStringLiteral("knownForwarders");
 constexpr qsizetype maxTokenLength = 512;
 
 } // namespace
@@ -43,6 +46,9 @@ QByteArray ControlProtocol::encodeRequest(const Request& request)
     if (isActivationToken(request.activationToken.toLatin1())) {
         object.insert(tokenKey, request.activationToken);
     }
+    if (!request.forwarder.isEmpty()) {
+        object.insert(forwarderKey, request.forwarder);
+    }
     return encode(object);
 }
 
@@ -57,6 +63,9 @@ QByteArray ControlProtocol::encodeReply(const Reply& reply)
     }
     if (reply.quitting) {
         object.insert(quittingKey, true);
+    }
+    if (reply.knownForwarders) {
+        object.insert(knownForwardersKey, QJsonArray::fromStringList(*reply.knownForwarders));
     }
     return encode(object);
 }
@@ -96,13 +105,18 @@ std::optional<ControlProtocol::Request> ControlProtocol::decodeRequest(const QBy
         !object->value(commandKey).isString()) {
         return std::nullopt;
     }
-    Request request{object->value(commandKey).toString(), {}};
+    Request request{object->value(commandKey).toString(), {}, {}};
     const QString token = object->value(tokenKey).toString();
     // Latin-1 would map other characters onto printable bytes.
     if (token.size() <= maxTokenLength && token == QString::fromLatin1(token.toLatin1()) &&
         isActivationToken(token.toLatin1())) {
         request.activationToken = token;
     }
+    const QJsonValue forwarder = object->value(forwarderKey);
+    if (!forwarder.isUndefined() && !forwarder.isString()) {
+        return std::nullopt;
+    }
+    request.forwarder = forwarder.toString();
     return request;
 }
 
@@ -133,6 +147,13 @@ std::optional<ControlProtocol::Reply> ControlProtocol::decodeReply(const QByteAr
         reply.error = error.toString();
     }
     reply.quitting = object->value(quittingKey).toBool(false);
+    if (const QJsonValue known = object->value(knownForwardersKey); known.isArray()) {
+        QStringList names;
+        for (const auto& name : known.toArray()) {
+            names.push_back(name.toString());
+        }
+        reply.knownForwarders = names;
+    }
     return reply;
 }
 

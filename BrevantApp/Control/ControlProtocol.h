@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <optional>
 
@@ -14,7 +15,7 @@ namespace BrevantApp {
 // text. Messages over maxMessageBytes are refused, so a peer cannot make the instance
 // buffer without bound.
 //
-//   request: {"version":1,"command":"start"}
+//   request: {"version":1,"command":"start"}   or   {"version":1,"command":"stop","forwarder":"backup"}
 //   reply:   {"version":1,"status":{"status":"running",...}}   or   {"version":1,"error":"..."}
 class ControlProtocol {
 public:
@@ -26,6 +27,8 @@ public:
         // With show: the token the asking launch got from its launcher (XDG_ACTIVATION_TOKEN),
         // which lets a Wayland compositor raise the window. Empty when there is none.
         QString activationToken;
+        // With start, stop, restart and check: the one forwarder meant; empty: all of them.
+        QString forwarder = {};
     };
     struct Reply {
         // The service status after the command, for the commands that report it.
@@ -37,6 +40,8 @@ public:
         bool quitting = false;
 
         static Reply quittingReply(const QString& what = {});
+        // With an error about a forwarder name that is not known: the names that are.
+        std::optional<QStringList> knownForwarders = std::nullopt;
     };
 
     static QByteArray encodeRequest(const Request& request);

@@ -2,8 +2,10 @@
 
 #include "BrevantApp/Control/CommandLineOptions.h"
 #include "BrevantApp/Control/StatusReport.h"
+#include "BrevantApp/Service/ForwarderFleet.h"
 #include "BrevantApp/Service/ServiceActions.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
+#include "BrevantApp/Service/ServiceState.h"
 
 namespace BrevantApp {
 
@@ -37,6 +39,7 @@ InstanceCommands::Actions InstanceCommands::actionsFor(RunServiceAction run, std
     actions.quit = std::move(quit);
     actions.statusNow = [&service] { return service.statusNow(); };
     actions.isQuitting = [&service] { return service.actions().isQuitting(); };
+    actions.fleet = &service.fleet();
     return actions;
 }
 
@@ -66,7 +69,7 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
         return;
     }
     if (command == Command::status) {
-        respond({StatusReport::fromSnapshot(actions_.statusNow()), std::nullopt}, false);
+        respond({report(actions_.statusNow()), std::nullopt}, false);
         return;
     }
     std::optional<Action> action;
@@ -92,22 +95,120 @@ void InstanceCommands::handle(const ControlProtocol::Request& request, const Con
         respond({std::nullopt, QStringLiteral("unknown command: %1").arg(request.command)}, false);
         return;
     }
-    const QString name = request.command;
-    actions_.run(*action, [this, respond, name](const std::optional<BrevantCore::ServiceSnapshot>& snapshot) {
-        // Quitting refuses what comes after it and drops the result of what it cut short:
-        // the asker learns that rather than a status that is about to end.
-        if (actions_.isQuitting()) {
-            respond(ControlProtocol::Reply::quittingReply(name), false);
+    if (request.forwarder.isEmpty()) {
+        runOnAll(*action, request.command, respond);
+    } else {
+        runOn(request.forwarder, *action, request.command, respond);
+    }
+}
+
+namespace {
+
+const QString unsavedSettings = QStringLiteral("the window holds unsaved settings that are not valid; "
+                                               "correct or reset them first");
+
+ControlProtocol::Reply errorReply(const QString& error)
+{
+    ControlProtocol::Reply reply;
+    reply.error = error;
+    return reply;
+}
+
+} // namespace
+
+QJsonObject InstanceCommands::report(const BrevantCore::ServiceSnapshot& first) const
+{
+    std::vector<std::pair<std::string, BrevantCore::ServiceSnapshot>> others;
+    if (actions_.fleet) {
+        for (const auto& member : actions_.fleet->members()) {
+            others.emplace_back(member->name(), member->state().snapshot());
+        }
+    }
+    return StatusReport::fromForwarders(first, others);
+}
+
+void InstanceCommands::runOn(const QString& name, Action action, const QString& command,
+                             const Respond& respond)
+{
+    const auto current = actions_.statusNow ? actions_.statusNow() : BrevantCore::ServiceSnapshot{};
+    const std::string wanted = name.toStdString();
+    // Quitting refuses what comes after it and drops the result of what it cut short: the
+    // asker learns that rather than a status that is about to end.
+    const auto answer = [this, respond, command](const std::optional<BrevantCore::ServiceSnapshot>& first) {
+        if (actions_.isQuitting && actions_.isQuitting()) {
+            respond(ControlProtocol::Reply::quittingReply(command), false);
             return;
         }
-        if (!snapshot) {
-            respond({std::nullopt, QStringLiteral("the window holds unsaved settings that are not valid; "
-                                                  "correct or reset them first")},
-                    false);
+        if (!first) {
+            respond(errorReply(unsavedSettings), false);
             return;
         }
-        respond({StatusReport::fromSnapshot(*snapshot), std::nullopt}, false);
+        respond({report(*first), std::nullopt}, false);
+    };
+    if (wanted == current.config.effectiveName()) {
+        actions_.run(action, answer);
+        return;
+    }
+    auto* member = actions_.fleet ? actions_.fleet->find(wanted) : nullptr;
+    if (!member) {
+        QStringList known{QString::fromStdString(current.config.effectiveName())};
+        for (const auto& entry : current.config.additionalForwarders) {
+            if (entry.name == wanted && entry.rejection) {
+                respond(errorReply(QStringLiteral("the forwarder %1 is not used: %2")
+                                       .arg(name, QString::fromStdString(entry.rejection->error))),
+                        false);
+                return;
+            }
+            if (entry.isUsable()) {
+                known.push_back(QString::fromStdString(entry.name));
+            }
+        }
+        auto reply = errorReply(QStringLiteral("no forwarder is named %1").arg(name));
+        reply.knownForwarders = known;
+        respond(reply, false);
+        return;
+    }
+    member->actions().perform(
+        serviceActionFor(action), {}, [this, answer](const std::optional<BrevantCore::ServiceSnapshot>&) {
+            answer(actions_.statusNow ? actions_.statusNow() : BrevantCore::ServiceSnapshot{});
+        });
+}
+
+void InstanceCommands::runOnAll(Action action, const QString& command, const Respond& respond)
+{
+    struct Gathering {
+        std::size_t pending = 1;
+        std::optional<BrevantCore::ServiceSnapshot> first;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    const auto finishOne = [this, respond, command, gathering] {
+        if (--gathering->pending > 0) {
+            return;
+        }
+        if (actions_.isQuitting && actions_.isQuitting()) {
+            respond(ControlProtocol::Reply::quittingReply(command), false);
+            return;
+        }
+        if (!gathering->first) {
+            respond(errorReply(unsavedSettings), false);
+            return;
+        }
+        respond({report(*gathering->first), std::nullopt}, false);
+    };
+    if (actions_.fleet) {
+        gathering->pending += actions_.fleet->members().size();
+    }
+    actions_.run(action, [gathering, finishOne](const std::optional<BrevantCore::ServiceSnapshot>& snapshot) {
+        gathering->first = snapshot;
+        finishOne();
     });
+    if (actions_.fleet) {
+        for (const auto& member : actions_.fleet->members()) {
+            member->actions().perform(
+                serviceActionFor(action), {},
+                [finishOne](const std::optional<BrevantCore::ServiceSnapshot>&) { finishOne(); });
+        }
+    }
 }
 
 } // namespace BrevantApp

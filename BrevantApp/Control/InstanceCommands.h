@@ -10,6 +10,7 @@
 
 namespace BrevantApp {
 
+class ForwarderFleet;
 class ServiceRuntime;
 
 // Carries out the control commands of `quorel COMMAND` in the running instance (the tray
@@ -18,7 +19,9 @@ class ServiceRuntime;
 // restart and check answer with the status the action left; quit answers at once and keeps
 // the connection open, so the asker sees it close when the instance has ended. Once quitting
 // has begun, every action (and one still on its way) is answered with that. Show is the
-// single instance's own.
+// single instance's own. With several forwarders the status covers each; an action naming a
+// forwarder runs on that forwarder alone and never waits for another's worker, and one
+// without a name runs on all of them side by side.
 class InstanceCommands {
 public:
     using Done = std::function<void(const std::optional<BrevantCore::ServiceSnapshot>&)>;
@@ -32,6 +35,8 @@ public:
         // The service's status as of now.
         std::function<BrevantCore::ServiceSnapshot()> statusNow;
         std::function<bool()> isQuitting;
+        // The forwarders beyond the first; null: there are none.
+        ForwarderFleet* fleet = nullptr;
     };
 
     // Runs one of the service's actions the way the asker's front end runs it (the window's
@@ -48,6 +53,13 @@ public:
     ControlServer::Handler handler();
 
 private:
+    using Respond = ControlServer::Respond;
+    // Runs `action` on the forwarder `name` alone.
+    void runOn(const QString& name, Action action, const QString& command, const Respond& respond);
+    // Runs `action` on every forwarder side by side and answers once all are done.
+    void runOnAll(Action action, const QString& command, const Respond& respond);
+    // The report of every forwarder, the first as `first` says.
+    QJsonObject report(const BrevantCore::ServiceSnapshot& first) const;
     Actions actions_;
 };
 

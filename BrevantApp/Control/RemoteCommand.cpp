@@ -67,7 +67,7 @@ int RemoteCommand::run(const CommandLineOptions& options, const QString& lockFol
                        std::FILE* err, std::chrono::milliseconds timeout)
 {
     const bool quitting = options.command == CommandLineOptions::Command::quit;
-    ControlProtocol::Request request{CommandLineOptions::commandName(options.command), {}};
+    ControlProtocol::Request request{CommandLineOptions::commandName(options.command), {}, options.forwarder};
     if (options.command == CommandLineOptions::Command::show) {
         request.activationToken = ControlProtocol::activationTokenFromEnvironment();
     }
@@ -91,6 +91,12 @@ int RemoteCommand::run(const CommandLineOptions& options, const QString& lockFol
     const ControlProtocol::Reply& reply = *result.reply;
     if (reply.error) {
         print(err, QStringLiteral("quorel: %1\n").arg(*reply.error));
+        if (reply.knownForwarders) {
+            // A name the instance does not know is a slip on the command line.
+            print(err,
+                  QStringLiteral("quorel: the forwarders are: %1\n").arg(reply.knownForwarders->join(", ")));
+            return 2;
+        }
         return 1;
     }
     if (!CommandLineOptions::reportsStatus(options.command)) {

@@ -3,8 +3,10 @@
 #include "BrevantCore/Models/ServiceStatus.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 
 namespace BrevantApp {
@@ -95,7 +97,57 @@ QJsonObject StatusReport::fromSnapshot(const BrevantCore::ServiceSnapshot& snaps
     return report;
 }
 
+QJsonObject
+StatusReport::fromForwarders(const BrevantCore::ServiceSnapshot& first,
+                             const std::vector<std::pair<std::string, BrevantCore::ServiceSnapshot>>& others)
+{
+    QJsonObject report = fromSnapshot(first);
+    // One forwarder reports exactly as before there were several.
+    if (first.config.additionalForwarders.empty()) {
+        return report;
+    }
+    QJsonArray forwarders;
+    auto named = report;
+    named.insert(QStringLiteral("name"), QString::fromStdString(first.config.effectiveName()));
+    forwarders.append(named);
+    for (const auto& entry : first.config.additionalForwarders) {
+        QJsonObject item;
+        const auto running = std::find_if(others.begin(), others.end(),
+                                          [&](const auto& other) { return other.first == entry.name; });
+        if (entry.isUsable() && running != others.end()) {
+            item = fromSnapshot(running->second);
+        } else {
+            for (const auto& key : report.keys()) {
+                item.insert(key, QJsonValue::Null);
+            }
+            item.insert(QStringLiteral("status"),
+                        entry.isUsable() ? QStringLiteral("stopped") : QStringLiteral("invalid"));
+            if (!entry.isUsable()) {
+                item.insert(QStringLiteral("lastError"), QString::fromStdString(entry.rejection->error));
+            }
+        }
+        item.insert(QStringLiteral("name"), QString::fromStdString(entry.name));
+        forwarders.append(item);
+    }
+    report.insert(QStringLiteral("forwarders"), forwarders);
+    return report;
+}
+
 QString StatusReport::plainText(const QJsonObject& report)
+{
+    QString text = plainLines(report);
+    const QJsonArray forwarders = report.value(QStringLiteral("forwarders")).toArray();
+    // The first forwarder is the report itself; the others follow under their names.
+    for (qsizetype index = 1; index < forwarders.size(); ++index) {
+        const QJsonObject forwarder = forwarders.at(index).toObject();
+        text += QLatin1Char('\n') + QStringLiteral("Forwarder: ") +
+                shown(forwarder.value(QStringLiteral("name")), QStringLiteral("unknown")) +
+                QLatin1Char('\n') + plainLines(forwarder);
+    }
+    return text;
+}
+
+QString StatusReport::plainLines(const QJsonObject& report)
 {
     const QStringList lines = {
         QStringLiteral("Status: ") + shown(report.value(QStringLiteral("status")), QStringLiteral("unknown")),
@@ -116,8 +168,13 @@ QString StatusReport::plainText(const QJsonObject& report)
 
 bool StatusReport::isFailed(const QJsonObject& report)
 {
-    return report.value(QStringLiteral("status")).toString() == QLatin1String("failed") ||
-           report.value(QStringLiteral("targetReachable")) == QJsonValue(false);
+    const auto failed = [](const QJsonObject& one) {
+        return one.value(QStringLiteral("status")).toString() == QLatin1String("failed") ||
+               one.value(QStringLiteral("targetReachable")) == QJsonValue(false);
+    };
+    const QJsonArray forwarders = report.value(QStringLiteral("forwarders")).toArray();
+    return failed(report) || std::any_of(forwarders.begin(), forwarders.end(),
+                                         [&](const QJsonValue& one) { return failed(one.toObject()); });
 }
 
 } // namespace BrevantApp

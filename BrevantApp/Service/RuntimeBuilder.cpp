@@ -75,10 +75,27 @@ std::unique_ptr<ServiceRuntime> RuntimeBuilder::build()
     parts.forwarderExits = controller_.exitWatcher();
     // The user's session bus; without one (or without a notification service on it) the
     // notifier stays quiet and everything else runs as before.
-    parts.desktopNotifier =
-        notifier_ ? std::move(notifier_)
-                  : std::make_unique<DBusDesktopNotifier>(QDBusConnection::sessionBus(), std::move(icon_));
+    parts.desktopNotifier = notifier_
+                                ? std::move(notifier_)
+                                : std::make_unique<DBusDesktopNotifier>(QDBusConnection::sessionBus(), icon_);
     parts.statusProbe = std::move(statusProbe_);
+    // Each further forwarder gets parts of its own (resolver, forwarder manager, target probe,
+    // exit watch, notifier), so none waits for another's discovery server or shares another's
+    // socat; the log is the one.
+    parts.additionalForwarders = [files = controller_.files(), log = controller_.logManager(),
+                                  icon = icon_](const BrevantCore::ForwarderKey& key,
+                                                std::shared_ptr<BrevantCore::ConfigPersistence> persistence) {
+        BrevantCore::ControllerBuilder member(files);
+        member.withLogManager(log).withForwarder(std::move(persistence), key);
+        ForwarderFleet::MemberParts own;
+        own.lookups = std::make_shared<ClosableTargetResolver>(member.targetResolver());
+        member.withTargetResolver(own.lookups);
+        own.targetProbe = member.targetProbe();
+        own.forwarderExits = member.exitWatcher();
+        own.controller = member.controller();
+        own.desktopNotifier = std::make_unique<DBusDesktopNotifier>(QDBusConnection::sessionBus(), icon);
+        return own;
+    };
     return std::make_unique<ServiceRuntime>(std::move(parts));
 }
 

@@ -53,7 +53,17 @@ ServiceRuntime::ServiceRuntime(Parts parts, QObject* parent) : QObject(parent)
     monitor_ = std::make_unique<HealthMonitor>(*channel_, *state_, std::move(parts.healthMonitorScheduler));
     auto terminate = parts.terminateApplication ? std::move(parts.terminateApplication)
                                                 : std::function<void()>([] { QCoreApplication::quit(); });
-    actions_ = std::make_unique<ServiceActions>(*channel_, *state_, *logs_, *monitor_, std::move(terminate));
+    fleet_ =
+        std::make_unique<ForwarderFleet>(std::move(parts.additionalForwarders),
+                                         queue_->controller()->persistence(), *logs_, parts.socatExecutable);
+    // The first forwarder is stopped first, then the others side by side; then the end.
+    auto stopOthers = [fleet = fleet_.get(), terminate = std::move(terminate)] { fleet->quit(terminate); };
+    actions_ = std::make_unique<ServiceActions>(*channel_, *state_, *logs_, *monitor_, std::move(stopOthers));
+    // Every saved configuration the first forwarder reports is the one the others follow.
+    connect(channel_.get(), &ServiceChannel::snapshotApplied, fleet_.get(),
+            [fleet = fleet_.get()](const ServiceSnapshot& snapshot, SnapshotOrigin) {
+                fleet->follow(snapshot.config);
+            });
     if (parts.watchSignals) {
         signalWatcher_ =
             std::make_unique<UnixSignalWatcher>(std::initializer_list<int>{SIGTERM, SIGINT, SIGHUP});
@@ -91,6 +101,7 @@ ServiceRuntime::~ServiceRuntime()
         forwarderExits_->setHandler(nullptr);
     }
     monitor_->stop();
+    fleet_.reset();
     // Operations already queued still run (a stop must not be lost); their results are
     // dropped, as nobody is left to show them.
     queue_->shutdown();
@@ -150,16 +161,24 @@ ServiceSnapshot ServiceRuntime::statusNow()
 
 void ServiceRuntime::start()
 {
+    // The configuration first: the other forwarders start from it at once, without waiting
+    // for the first one's auto start (and its lookup). Applied as a quiet re-read: the
+    // start-up is told once, by its auto start.
     channel_->call(
-        this, [](ServiceController& controller) { return controller.load(true); }, SnapshotOrigin::startUp,
+        this, [](ServiceController& controller) { return controller.load(false); }, SnapshotOrigin::refresh,
         [this](const ServiceSnapshot&) {
-            // The start-up is told once, by its load: this is only the port re-read.
             channel_->call(
-                this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
-                SnapshotOrigin::refresh,
+                this, [](ServiceController& controller) { return controller.autoStartIfConfigured(); },
+                SnapshotOrigin::startUp,
                 [this](const ServiceSnapshot&) {
-                    emit startupFinished();
-                    monitor_->start();
+                    // The start-up is told once, by its load: this is only the port re-read.
+                    channel_->call(
+                        this, [](ServiceController& controller) { return controller.refreshRuntimeStatus(); },
+                        SnapshotOrigin::refresh,
+                        [this](const ServiceSnapshot&) {
+                            emit startupFinished();
+                            monitor_->start();
+                        });
                 });
         });
 }

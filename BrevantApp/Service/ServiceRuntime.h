@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevantApp/Notify/DesktopNotifying.h"
+#include "BrevantApp/Service/ForwarderFleet.h"
 #include "BrevantApp/Service/HealthMonitorScheduler.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
 
@@ -16,6 +17,7 @@ class ConnectProbing;
 class ListenerProbing;
 class PidfdExitWatcher;
 class ServiceController;
+struct ServiceSnapshot;
 } // namespace BrevantCore
 
 namespace BrevantApp {
@@ -66,6 +68,8 @@ public:
         // Who listens on the local port, asked on the UI thread for statusNow() (an instance
         // of its own, not the controller's); null: statusNow() reports the last snapshot.
         std::shared_ptr<BrevantCore::ListenerProbing> statusProbe;
+        // Builds the parts of each additional forwarder; null: the first forwarder alone runs.
+        ForwarderFleet::Factory additionalForwarders;
     };
 
     explicit ServiceRuntime(Parts parts, QObject* parent = nullptr);
@@ -89,6 +93,8 @@ public:
     LogPreview& logs() { return *logs_; }
     HealthMonitor& monitor() { return *monitor_; }
     ServiceActions& actions() { return *actions_; }
+    // The forwarders beyond the first.
+    ForwarderFleet& fleet() { return *fleet_; }
     const QUrl& logsDirectoryURL() const { return logsDirectoryURL_; }
     // Lets the desktop notifications offer their actions and hands a chosen one over; a
     // runtime without a notifier ignores it.
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<ServiceChannel> channel_;
     std::unique_ptr<HealthMonitor> monitor_;
     std::unique_ptr<ServiceActions> actions_;
+    std::unique_ptr<ForwarderFleet> fleet_;
     std::unique_ptr<UnixSignalWatcher> signalWatcher_;
     std::shared_ptr<BrevantCore::PidfdExitWatcher> forwarderExits_;
     std::unique_ptr<ForwarderWatchdog> watchdog_;

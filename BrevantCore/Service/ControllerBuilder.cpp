@@ -116,6 +116,15 @@ ControllerBuilder& ControllerBuilder::withClock(ServiceController::Clock clock)
     return *this;
 }
 
+ControllerBuilder& ControllerBuilder::withForwarder(std::shared_ptr<ConfigPersistence> persistence,
+                                                    ForwarderKey key)
+{
+    checkNotBuilt();
+    persistence_ = std::move(persistence);
+    key_ = std::move(key);
+    return *this;
+}
+
 std::shared_ptr<ConfigStore> ControllerBuilder::configStore()
 {
     return configStore_.get([this] { return std::make_shared<ConfigStore>(files_.configFile); });
@@ -157,10 +166,12 @@ std::shared_ptr<SocatManager> ControllerBuilder::socatManager()
 {
     if (!socatManager_) {
         auto launcher = processLauncher_.get([this] {
-            // What socat itself says (a failed bind, a refused target) goes into the service log.
+            // What socat itself says (a failed bind, a refused target) goes into the service log,
+            // under the forwarder's name for an additional one.
+            const std::string prefix = key_.isFirst() ? std::string() : "[" + key_.name() + "] ";
             return std::make_shared<PosixSocatProcessLauncher>(
-                [log = logManager()](const std::string& message) {
-                    log->append(message, std::chrono::system_clock::now());
+                [log = logManager(), prefix](const std::string& message) {
+                    log->append(prefix + message, std::chrono::system_clock::now());
                 });
         });
         socatManager_ = std::make_shared<SocatManager>(
@@ -177,8 +188,12 @@ std::shared_ptr<ServiceController> ControllerBuilder::controller()
 {
     if (!controller_) {
         auto manager = socatManager();
-        controller_ = std::make_shared<ServiceController>(configStore(), logManager(), targetResolver(),
-                                                          std::move(manager), targetProbe(), clock_);
+        controller_ =
+            persistence_
+                ? std::make_shared<ServiceController>(persistence_, key_, logManager(), targetResolver(),
+                                                      std::move(manager), targetProbe(), clock_)
+                : std::make_shared<ServiceController>(configStore(), logManager(), targetResolver(),
+                                                      std::move(manager), targetProbe(), clock_);
     }
     return controller_;
 }

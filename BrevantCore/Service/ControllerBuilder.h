@@ -53,6 +53,9 @@ public:
     // Null: the target itself is never asked; a listening forwarder counts as reachable.
     ControllerBuilder& withTargetProbe(std::shared_ptr<ConnectProbing> probe);
     ControllerBuilder& withClock(ServiceController::Clock clock);
+    // Builds the controller of forwarder `key` on a working configuration shared with the
+    // others (the config store is then not used); socat's own lines carry the name.
+    ControllerBuilder& withForwarder(std::shared_ptr<ConfigPersistence> persistence, ForwarderKey key);
 
     const Files& files() const { return files_; }
     std::shared_ptr<ConfigStore> configStore();
@@ -94,6 +97,8 @@ private:
     Part<PidfdExitWatcher> exitWatcher_;
     Part<ConnectProbing> targetProbe_;
     ServiceController::Clock clock_ = std::chrono::system_clock::now;
+    std::shared_ptr<ConfigPersistence> persistence_;
+    ForwarderKey key_ = ForwarderKey::first();
     std::shared_ptr<SocatManager> socatManager_;
     std::shared_ptr<ServiceController> controller_;
 };

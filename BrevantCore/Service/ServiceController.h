@@ -3,47 +3,56 @@
 #include "BrevantCore/Config/ConfigStore.h"
 #include "BrevantCore/Logging/LogManager.h"
 #include "BrevantCore/Models/ForwarderConfig.h"
-#include "BrevantCore/Models/ServiceStatus.h"
 #include "BrevantCore/Models/TargetEndpoint.h"
 #include "BrevantCore/Networking/DynamicTargetResolving.h"
 #include "BrevantCore/Process/ConnectProbing.h"
 #include "BrevantCore/Process/SocatManager.h"
-#include "BrevantCore/Process/SocatRuntimeStatus.h"
-#include "BrevantCore/Service/ServiceErrorKind.h"
+#include "BrevantCore/Service/ConfigPersistence.h"
+#include "BrevantCore/Service/ForwarderKey.h"
+#include "BrevantCore/Service/ForwarderSupervisor.h"
+#include "BrevantCore/Service/ServiceLog.h"
 #include "BrevantCore/Service/ServiceSnapshot.h"
-#include "BrevantCore/Service/TargetFlapWatch.h"
-#include "BrevantCore/Service/TargetLookupFallback.h"
+#include "BrevantCore/Service/TargetTracker.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 namespace BrevantCore {
 
-// The single place that decides what happens to the forwarding service: it keeps the
-// working configuration and the service state, resolves the remote target, starts, stops
-// and checks the forwarder, persists the configuration and writes every event to the
-// service log. No operation raises: failures become the status, lastError and an
-// "ERROR: " log line, and every operation but readLogs returns the snapshot taken at its end.
+// The single place that decides what happens to one forwarder of the service: it runs the
+// user's and the health monitor's operations by asking the three parts that keep the state:
+// the working configuration and its file (ConfigPersistence, shared by all forwarders), where
+// the traffic goes (TargetTracker) and the forwarder itself (ForwarderSupervisor). No
+// operation raises: failures become the status, lastError and an "ERROR: " log line, and
+// every operation but readLogs returns the snapshot taken at its end.
 //
 // While a forwarder listens, every check and every start that launches one also connects to
-// the target (targetProbe, bounded by targetProbeLimit and the check pace): after
-// failureThreshold failed probes in a row the snapshot says the target is unreachable, while
-// socat keeps listening to forward again once it answers.
+// the target (see TargetTracker::probe): after failureThreshold failed probes in a row the
+// snapshot says the target is unreachable, while socat keeps listening to forward again once
+// it answers.
 //
-// Synchronous and not thread-safe: all operations are run one at a time by a SerialExecutor.
-// A target lookup or probe blocks the operation that waits for it; only cancelCurrentLookup
-// may be called from another thread meanwhile.
+// Synchronous and not thread-safe: the operations of one controller are run one at a time by
+// a SerialExecutor. Controllers of different forwarders run side by side, each on its own
+// executor; they share only the configuration (which locks) and the log (which locks). A
+// target lookup blocks the operation that waits for it; only cancelCurrentLookup may be
+// called from another thread meanwhile.
 class ServiceController {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
+    // The first forwarder's controller, with a working configuration of its own.
     ServiceController(std::shared_ptr<ConfigStore> configStore, std::shared_ptr<LogManager> logManager,
+                      std::shared_ptr<DynamicTargetResolving> targetResolver,
+                      std::shared_ptr<SocatManager> socatManager, std::shared_ptr<ConnectProbing> targetProbe,
+                      Clock clock = std::chrono::system_clock::now);
+    // The controller of forwarder `key` on a working configuration shared with the others.
+    // Each forwarder brings its own resolver and forwarder manager.
+    ServiceController(std::shared_ptr<ConfigPersistence> persistence, ForwarderKey key,
+                      std::shared_ptr<LogManager> logManager,
                       std::shared_ptr<DynamicTargetResolving> targetResolver,
                       std::shared_ptr<SocatManager> socatManager, std::shared_ptr<ConnectProbing> targetProbe,
                       Clock clock = std::chrono::system_clock::now);
@@ -51,12 +60,21 @@ public:
     ServiceController& operator=(const ServiceController&) = delete;
 
     ServiceSnapshot load();
-    // Loads (or creates) the configuration; with startIfConfigured and autoStart set, starts
-    // forwarding unless a forwarder already listens.
+    // The first forwarder loads (or creates) the configuration; an additional one takes its
+    // settings from the configuration already loaded. With startIfConfigured and autoStart
+    // set, starts forwarding unless a forwarder already listens.
     ServiceSnapshot load(bool startIfConfigured);
+    // The second half of load(true): starts forwarding when autoStart is set and no forwarder
+    // listens yet. The application loads the first forwarder without it, so that the others
+    // start at once, and then asks for it.
+    ServiceSnapshot autoStartIfConfigured();
     // Persists an edited configuration and restarts a running forwarder when the listen
     // address, discovery URL or target changed.
     ServiceSnapshot saveConfig(const ForwarderConfig& newConfig);
+    // Another forwarder's save has changed this forwarder's settings (from `oldSettings`):
+    // restarts it on the new ones when it runs and its listen address, discovery URL or
+    // target changed. Writes nothing to the file.
+    ServiceSnapshot applySavedConfig(const ForwarderConfig& oldSettings);
     // The user's check: re-resolves the target, restarts on a moved target, probes the target
     // of a listening forwarder, logs the result.
     ServiceSnapshot checkNow();
@@ -88,83 +106,32 @@ public:
     // a hung server).
     void cancelCurrentLookup();
 
+    const ForwarderKey& key() const { return key_; }
+    const std::shared_ptr<ConfigPersistence>& persistence() const { return persistence_; }
+
     // The longest a target probe may take; never longer than the check pace either.
-    static constexpr std::chrono::milliseconds targetProbeLimit{3000};
+    static constexpr std::chrono::milliseconds targetProbeLimit = TargetTracker::probeLimit;
     static constexpr std::size_t logReadLimit = 524288;
     static constexpr std::chrono::hours prunePace{24};
 
 private:
-    // The operation's own line for a lookup cancelled under it, e.g. "Start cancelled: ...".
-    void logCancelled(const std::string& context);
     ServiceSnapshot snapshot();
-    // Start and stop without changing whether forwarding is wanted (checks and restarts).
-    // A known target is used as it is, without a lookup.
-    ServiceSnapshot startForwarder(const std::optional<TargetEndpoint>& knownTarget = std::nullopt);
-    ServiceSnapshot stopForwarder();
-    SocatRuntimeStatus probeListener();
-    std::optional<std::int64_t> countConnections(std::optional<std::int32_t> listener);
-    void updateRuntimeStatus(const SocatRuntimeStatus& runtime);
-    // Forgets lastError after an operation went well, except an occupant's text while the
-    // occupant is still on the port.
-    void clearErrorUnlessOccupied(const SocatRuntimeStatus& runtime);
-    TargetEndpoint resolveTargetWithFallbackLog(const std::string& context);
-    void logTargetChange(const std::optional<TargetEndpoint>& oldTarget, const TargetEndpoint& newTarget);
     std::string checkResultLogLine();
     ServiceSnapshot restartAfterConfigChange(const ForwarderConfig& oldConfig);
     static bool requiresSocatRestart(const ForwarderConfig& oldConfig, const ForwarderConfig& newConfig);
-    // Connects to the target in use once and follows its reachability, logging when it
-    // becomes unreachable and when it answers again. A cancelled probe changes nothing.
-    void probeTarget();
-    // Stores a freshly resolved target as the one in use and persists it (a failed write is
-    // ignored); raises when the listen port cannot be recorded.
-    void adoptTarget(const TargetEndpoint& target);
-    // The target an operation goes on with after the lookup answered `answered`: the answer,
-    // unless the server swings between targets while a forwarder runs on `inUse`, which
-    // then stays until the server settles (logged once per episode). Without a running
-    // forwarder there are no sessions to keep, and the answer starts a fresh history.
-    TargetEndpoint judgeAnswer(const TargetEndpoint& answered, const std::optional<TargetEndpoint>& inUse,
-                               bool forwarderRuns);
 
     // Applies logRetentionDays to the log at load and then once a day, from the health checks;
-    // on this worker, so a large log never holds up the window.
+    // on this worker, so a large log never holds up the window. Only the first forwarder's
+    // controller prunes: there is one log.
     void pruneLogIfDue();
-    void log(const std::string& message);
-    // The description of the exception being handled, without the discovery URL's credentials.
-    std::string describeFailure() const;
-    // describeFailure(), remembering the failure's kind for the snapshot.
-    std::string recordFailure(FailureStep step);
 
-    std::shared_ptr<ConfigStore> configStore_;
-    std::shared_ptr<LogManager> logManager_;
-    std::shared_ptr<DynamicTargetResolving> targetResolver_;
-    std::shared_ptr<SocatManager> socatManager_;
-    // Null: targets are not probed and the snapshot never says whether they answer.
-    std::shared_ptr<ConnectProbing> targetProbe_;
-    Clock clock_;
-
-    ForwarderConfig config_ = ForwarderConfig::defaults();
-    ServiceStatus status_ = ServiceStatus::stopped;
-    std::optional<TargetEndpoint> currentTarget_;
+    std::shared_ptr<ConfigPersistence> persistence_;
+    ForwarderKey key_;
+    ServiceLog log_;
+    TargetTracker targets_;
+    ForwarderSupervisor supervisor_;
     std::optional<std::chrono::system_clock::time_point> lastCheckAt_;
-    std::optional<std::string> lastError_;
-    bool isStartInProgress_ = false;
-    // Counts cancelCurrentLookup calls (from any thread): a lookup that fails after the count
-    // moved was cancelled, whatever the resolver raised for it. resolveTargetWithFallbackLog
-    // then raises LookupCancelled, which every operation that looks up catches first.
-    std::atomic<std::uint64_t> cancelRequests_{0};
-    // Whether the user wants the forwarder running (in memory only): set by start, restart
-    // and the auto start at load, cleared by stop and by load without auto start. Health
-    // checks heal towards it.
-    bool forwardingWanted_ = false;
     std::optional<std::chrono::system_clock::time_point> lastPruneAt_;
-    // The last error text whose kind is known, with that kind.
-    std::optional<std::pair<std::string, std::optional<ServiceErrorKind>>> classifiedError_;
-    std::optional<TargetLookupFallback> lookupFallback_;
-    TargetFlapWatch flapWatch_;
-    std::optional<std::chrono::system_clock::time_point> lastSuccessfulLookupAt_;
-    // What the probes found out about the target in use; forgotten at load, at the user's
-    // stop and when the target changes.
-    std::optional<TargetReachability> reachability_;
 };
 
 } // namespace BrevantCore

@@ -1,44 +1,46 @@
 // The operations of ServiceController behind the settings and logs pages.
-#include "BrevantCore/Service/LogLineText.h"
 #include "BrevantCore/Service/ServiceController.h"
-
-#include "BrevantCore/Process/ListenerSearchError.h"
-#include "BrevantCore/Process/SocatManagerError.h"
 
 namespace BrevantCore {
 
 ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
 {
-    const auto old = config_;
-    const bool wasRunning = probeListener().isSocat();
+    const auto old = supervisor_.settings();
+    const bool wasRunning = supervisor_.probeListener().isSocat();
 
-    auto updated = newConfig;
     try {
+        auto updated = newConfig;
         auto ports = old.recentListenPorts;
         ports.push_back(old.listenPort);
-        ports.push_back(newConfig.listenPort);
-        updated.recordListenPorts(ports);
-        configStore_->save(updated);
+        if (const auto edited = ConfigPersistence::viewOf(newConfig, key_)) {
+            ports.push_back(edited->listenPort);
+        }
+        ConfigPersistence::recordListenPorts(updated, key_, ports);
+        persistence_->save(std::move(updated));
     } catch (...) {
-        lastError_ = recordFailure(FailureStep::configurationSave);
-        log("ERROR: Failed to save configuration: " + *lastError_);
+        log_.write("ERROR: Failed to save configuration: " +
+                   supervisor_.recordFailure(FailureStep::configurationSave));
         return snapshot();
     }
 
-    if (!(old.discoveryURL == updated.discoveryURL)) {
-        flapWatch_.reset(); // another server: its answers start a history of their own
+    if (!(old.discoveryURL == supervisor_.settings().discoveryURL)) {
+        targets_.forgetAnswers(); // another server: its answers start a history of their own
     }
-    config_ = updated;
-    currentTarget_ = updated.target;
-    lastError_.reset();
-    log("Configuration saved");
-    if (wasRunning && requiresSocatRestart(old, newConfig)) {
-        log("Configuration changed while running: restarting socat");
-        auto result = restartAfterConfigChange(old);
-        // Restarted means a new forwarder runs on the new settings, not that one was asked for.
-        result.forwarderRestarted =
-            result.status == ServiceStatus::running && result.socatRuntimeStatus.isSocat();
-        return result;
+    supervisor_.clearError();
+    log_.write("Configuration saved");
+    if (wasRunning && requiresSocatRestart(old, supervisor_.settings())) {
+        log_.write("Configuration changed while running: restarting socat");
+        return restartAfterConfigChange(old);
+    }
+    return snapshot();
+}
+
+ServiceSnapshot ServiceController::applySavedConfig(const ForwarderConfig& oldSettings)
+{
+    const auto now = supervisor_.settings();
+    if (supervisor_.probeListener().isSocat() && requiresSocatRestart(oldSettings, now)) {
+        log_.write("Configuration changed while running: restarting socat");
+        return restartAfterConfigChange(oldSettings);
     }
     return snapshot();
 }
@@ -52,44 +54,20 @@ bool ServiceController::requiresSocatRestart(const ForwarderConfig& oldConfig,
 
 ServiceSnapshot ServiceController::restartAfterConfigChange(const ForwarderConfig& oldConfig)
 {
-    status_ = ServiceStatus::stopping;
-    const auto ownForwarder = socatManager_->trackedProcessIdentifier();
-    try {
-        // The running forwarder listens where the old configuration said.
-        const auto pids = socatManager_->stopProcesses(oldConfig.listenHost, oldConfig.listenPort);
-        log("socat stopped for configuration change [PID=" + LogLineText::pids(pids) + "]");
-    } catch (const SocatManagerError& error) {
-        if (error.kind() != SocatManagerError::Case::noTrackedProcess) {
-            status_ = ServiceStatus::failed;
-            lastError_ = recordFailure(FailureStep::other);
-            log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
-            return snapshot();
-        }
-        log("socat already stopped for configuration change");
-    } catch (const ListenerSearchError&) {
-        if (!ownForwarder || socatManager_->trackedProcessIdentifier()) {
-            status_ = ServiceStatus::failed;
-            lastError_ = recordFailure(FailureStep::other);
-            log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
-            return snapshot();
-        }
-        // Our own forwarder went; only the search for others on the old port failed.
-        log("socat stopped for configuration change [PID=" + std::to_string(*ownForwarder) + "]");
-        log("WARNING: Could not search for other socat processes on " + oldConfig.listenHost + ":" +
-            std::to_string(oldConfig.listenPort) + ": " + describeFailure());
-    } catch (...) {
-        status_ = ServiceStatus::failed;
-        lastError_ = recordFailure(FailureStep::other);
-        log("ERROR: Failed to stop old socat during configuration change: " + *lastError_);
-        return snapshot();
+    if (supervisor_.stopForConfigChange(oldConfig)) {
+        supervisor_.start();
     }
-    return startForwarder();
+    auto result = snapshot();
+    // Restarted means a new forwarder runs on the new settings, not that one was asked for.
+    result.forwarderRestarted =
+        result.status == ServiceStatus::running && result.socatRuntimeStatus.isSocat();
+    return result;
 }
 
 std::string ServiceController::readLogs()
 {
     try {
-        return logManager_->readRecent(logReadLimit);
+        return log_.manager().readRecent(logReadLimit);
     } catch (...) {
         return {};
     }
@@ -98,10 +76,10 @@ std::string ServiceController::readLogs()
 ServiceSnapshot ServiceController::clearLogs()
 {
     try {
-        logManager_->clear();
-        lastError_.reset();
+        log_.manager().clear();
+        supervisor_.clearError();
     } catch (...) {
-        lastError_ = recordFailure(FailureStep::other);
+        supervisor_.recordFailure(FailureStep::other);
     }
     return snapshot();
 }

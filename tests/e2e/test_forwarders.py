@@ -1,0 +1,144 @@
+"""Several forwarders in one running quorel: each with its own discovery server, target and
+socat; one that waits for a silent discovery server holds up no command for another; an entry
+that cannot be used is refused with its error and kept in the file as it was."""
+
+import json
+import os
+import socket
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from quorel_harness import DiscoveryServer, exchange_when_ready, free_port, kill_socat_on, socat_processes
+from test_quorel import BINARY, QuorelScenario
+
+
+class Forwarders(QuorelScenario):
+    def setUp(self):
+        super().setUp()
+        self.backup_discovery = DiscoveryServer()
+        self.addCleanup(self.backup_discovery.close)
+        self.backup_port = free_port()
+        self.addCleanup(kill_socat_on, self.backup_port)
+
+    def quorel(self, *args):
+        done = subprocess.run([BINARY, *args], env=self.home.env(), capture_output=True, text=True, timeout=60,
+                              stdin=subprocess.DEVNULL)
+        return done.returncode, done.stdout, done.stderr
+
+    def backup_entry(self, **fields):
+        entry = {"name": "backup", "listenHost": "127.0.0.1", "listenPort": self.backup_port,
+                 "discoveryURL": self.backup_discovery.url, "autoStart": True}
+        entry.update(fields)
+        return entry
+
+    def launch_headless(self):
+        from quorel_harness import QuorelProcess
+        app = QuorelProcess(BINARY, self.home, args=("--headless",))
+        self.apps.append(app)
+        return app
+
+    def test_two_forwarders_relay_to_their_own_targets_and_report_both(self):
+        first, second = self.target("A"), self.target("B")
+        self.discovery.redirect_to("127.0.0.1", first.port)
+        self.backup_discovery.redirect_to("127.0.0.1", second.port)
+        self.configure(autoStart=True, additionalForwarders=[self.backup_entry()])
+        app = self.launch_headless()
+
+        exchange_when_ready(self.port, expect=b"A:")
+        exchange_when_ready(self.backup_port, expect=b"B:")
+        self.assertEqual(len(socat_processes(self.port)), 1, self.describe(app))
+        self.assertEqual(len(socat_processes(self.backup_port)), 1, self.describe(app))
+
+        code, out, err = self.quorel("status", "--json")
+        self.assertEqual(code, 0, err)
+        report = json.loads(out)
+        self.assertEqual(report["listen"], f"127.0.0.1:{self.port}")
+        self.assertEqual([f["name"] for f in report["forwarders"]], ["Default", "backup"])
+        backup = report["forwarders"][1]
+        self.assertEqual(set(backup), set(report["forwarders"][0]))
+        self.assertEqual((backup["status"], backup["listen"], backup["target"]),
+                         ("running", f"127.0.0.1:{self.backup_port}", f"127.0.0.1:{second.port}"))
+
+        code, out, _ = self.quorel("status")
+        self.assertIn("Forwarder: backup\nStatus: running\n", out)
+        messages = self.home.log_messages()
+        self.assertTrue([m for m in messages if m.startswith("[backup] socat started [PID=")], messages)
+        self.assertTrue([m for m in messages if m.startswith("socat started [PID=")], messages)
+
+        code, _, err = self.quorel("stop", "nobody")
+        self.assertEqual(code, 2)
+        self.assertIn("Default, backup", err)
+
+        self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
+        self.assertEqual(socat_processes(self.port) + socat_processes(self.backup_port), [])
+
+    def test_stopping_the_second_does_not_wait_for_the_first_forwarders_silent_discovery(self):
+        first, second = self.target("A"), self.target("B")
+        self.backup_discovery.redirect_to("127.0.0.1", second.port)
+        # The first forwarder's discovery server takes the connection and never answers.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(8)
+        self.addCleanup(silent.close)
+        self.configure(autoStart=True, discoveryURL=f"http://127.0.0.1:{silent.getsockname()[1]}/dynamic-port",
+                       target={"host": "127.0.0.1", "port": first.port}, additionalForwarders=[self.backup_entry()])
+        app = self.launch_headless()
+        exchange_when_ready(self.backup_port, expect=b"B:")
+        silent.settimeout(15)
+        held, _ = silent.accept()
+        self.addCleanup(held.close)
+
+        code, out, err = self.quorel("stop", "backup")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(socat_processes(self.backup_port), [], self.describe(app))
+        self.assertIn("Forwarder: backup\nStatus: stopped\n", out)
+        # The stop came back while the first forwarder's lookup was still held: had it waited
+        # behind that lookup, the lookup would have timed out first and the first forwarder
+        # fallen back to its cached target, which the log would say before the stop.
+        messages = self.home.log_messages()
+        stop = messages.index(next(m for m in messages if m.startswith("[backup] socat stopped")))
+        self.assertFalse([m for m in messages[:stop] if "lookup failed" in m or m.startswith("socat started")],
+                         self.describe(app))
+        self.assertEqual(held.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT), b"G", "the lookup is still held")
+
+        self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
+
+    def test_a_duplicate_listen_port_is_refused_and_kept_as_it_was(self):
+        first = self.target("A")
+        self.discovery.redirect_to("127.0.0.1", first.port)
+        self.backup_discovery.redirect_to("127.0.0.1", first.port)
+        entry_text = ('{ "listenPort": %d,  "name":"clash", "listenHost":"localhost",'
+                      '"discoveryURL":"%s" }' % (self.port, self.backup_discovery.url))
+        self.configure(autoStart=True)
+        text = self.home.config_file.read_text()
+        text = text.rstrip()[:-1] + ',\n  "additionalForwarders": [ ' + entry_text + ' ]\n}\n'
+        self.home.config_file.write_text(text)
+        app = self.launch_headless()
+
+        exchange_when_ready(self.port, expect=b"A:")
+        self.home.wait_for_log('ERROR: Additional forwarder "clash" is not used: listenAddressInUse(host: "localhost"')
+        code, out, err = self.quorel("status", "--json")
+        self.assertEqual(code, 0, err)
+        clash = json.loads(out)["forwarders"][1]
+        self.assertEqual((clash["name"], clash["status"]), ("clash", "invalid"))
+        self.assertIn("listenAddressInUse", clash["lastError"])
+        # The first forwarder's target was stored since: the file was written, the entry with it.
+        self.assertIn(entry_text, self.home.config_file.read_text())
+        self.assertEqual(self.home.read_config()["target"]["port"], first.port)
+        self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
+
+    def test_a_one_forwarder_file_is_written_back_without_the_new_keys(self):
+        first = self.target("A")
+        self.discovery.redirect_to("127.0.0.1", first.port)
+        self.configure(autoStart=True)
+        app = self.launch_headless()
+        exchange_when_ready(self.port, expect=b"A:")
+        self.assertEqual(self.home.read_config()["target"]["port"], first.port)
+        self.assertFalse({"name", "additionalForwarders"} & set(self.home.read_config()))
+        self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
+
+
+if __name__ == "__main__":
+    unittest.main()
