@@ -2,6 +2,7 @@
 
 #include "BrevantApp/Control/StatusReport.h"
 #include "BrevantApp/Service/ControllerQueue.h"
+#include "BrevantApp/Service/ForwarderFleet.h"
 #include "BrevantApp/Service/ServiceActions.h"
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantApp/Service/ServiceState.h"
@@ -129,9 +130,19 @@ void ServiceManagerReporter::sendStatus(const char* before)
 
 void ServiceManagerReporter::pingWatchdog()
 {
-    const auto busySince = runtime_.queue().workerBusySince();
-    if (busySince && std::chrono::steady_clock::now() - *busySince > stallBound_) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto stuck = [this, now](const ControllerQueue& queue) {
+        const auto busySince = queue.workerBusySince();
+        return busySince && now - *busySince > stallBound_;
+    };
+    // Every forwarder has a worker of its own; any one of them stuck is work that has stopped.
+    if (stuck(runtime_.queue())) {
         return;
+    }
+    for (const auto& member : runtime_.fleet().members()) {
+        if (stuck(member->queue())) {
+            return;
+        }
     }
     notifier_->send("WATCHDOG=1");
 }

@@ -21,7 +21,7 @@ class ServiceRuntime;
 // Type=notify) told how the service is: READY=1 once the start-up has loaded the
 // configuration and its first start has ended, STATUS= with the forwarding state in one
 // line whenever it changes, WATCHDOG=1 at half the manager's pace for as long as the
-// controller's worker makes progress, and STOPPING=1 when quitting begins. A worker held
+// workers of all forwarders make progress, and STOPPING=1 when quitting begins. A worker held
 // in one operation longer than any operation may take stops the pings, so the manager
 // restarts a service whose work has stopped rather than one that is merely busy.
 // UI thread only.

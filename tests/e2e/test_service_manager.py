@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import QuorelProcess, exchange, socat_processes, wait_until
+from quorel_harness import QuorelProcess, exchange, free_port, socat_processes, wait_until
 from test_quorel import BINARY, QuorelScenario
 
 
@@ -135,6 +135,29 @@ class ServiceManager(QuorelScenario):
         # The worker is free again: the pings come back.
         wait_until(lambda: len([at for at in manager.pings() if at > ready]) >= 3, 10,
                    what=lambda: f"pings after the worker was free again: {manager.messages()}")
+        self.assertEqual(service.terminate(), 0, self.describe(service))
+
+
+    def test_a_stuck_worker_of_an_additional_forwarder_stops_the_pings_too(self):
+        # The first forwarder has nothing to do; the second's start-up lookup is held by a
+        # discovery server that never answers, beyond the 1 s bound for one operation.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(8)
+        self.addCleanup(silent.close)
+        backup = {"name": "backup", "listenHost": "127.0.0.1", "listenPort": free_port(), "autoStart": True,
+                  "discoveryURL": f"http://127.0.0.1:{silent.getsockname()[1]}/dynamic-port"}
+        self.configure(autoStart=False, additionalForwarders=[backup])
+        manager = self.manager()
+        launched = time.monotonic()
+        service = self.headless(manager, WATCHDOG_USEC="400000", QUOREL_WATCHDOG_STALL_SECONDS="1")
+        self.home.wait_for_log("[backup] ERROR: Failed to start service", timeout=30)
+        ended = time.monotonic()
+        pings = [at for at in manager.pings() if at < ended]
+        gaps = [b - a for a, b in zip([launched, *pings], [*pings, ended])]
+        self.assertGreater(max(gaps), 3, f"the pings went on while backup's worker was held: {gaps}")
+        wait_until(lambda: len([at for at in manager.pings() if at > ended]) >= 3, 10,
+                   what=lambda: f"pings after backup's worker was free again: {manager.messages()}")
         self.assertEqual(service.terminate(), 0, self.describe(service))
 
 
