@@ -9,7 +9,12 @@ LogPreview::LogPreview(ControllerQueue& queue, QObject* parent) : QObject(parent
 
 void LogPreview::refresh(std::function<void()> then)
 {
-    queue_.readLogs(this, [this, then = std::move(then)](const QString& log) {
+    refreshAfter(queue_, std::move(then));
+}
+
+void LogPreview::refreshAfter(ControllerQueue& queue, std::function<void()> then)
+{
+    queue.readLogs(this, [this, then = std::move(then)](const QString& log) {
         setText(QString::fromStdString(BrevantCore::LogPreviewFormatter::displayText(
             log.toStdString(), BrevantCore::LogPreviewFormatter::defaultMaxLines)));
         if (then) {

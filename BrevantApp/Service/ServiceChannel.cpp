@@ -30,14 +30,14 @@ void ServiceChannel::call(QObject* context, ControllerQueue::Operation operation
                    // before a log read queued behind it returns: the caller hears at once.
                    if (!writesLog(origin) || queue_.isClosed()) {
                        if (writesLog(origin)) {
-                           logs_.refresh();
+                           logs_.refreshAfter(queue_);
                        }
                        if (then) {
                            then(snapshot);
                        }
                        return;
                    }
-                   logs_.refresh([context, then, snapshot] {
+                   logs_.refreshAfter(queue_, [context, then, snapshot] {
                        if (then && context) {
                            then(snapshot);
                        }

@@ -10,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import DiscoveryServer, exchange_when_ready, free_port, kill_socat_on, socat_processes
+from quorel_harness import DiscoveryServer, exchange_when_ready, free_port, kill_socat_on, socat_processes, wait_until
 from test_quorel import BINARY, QuorelScenario
 
 
@@ -33,6 +33,18 @@ class Forwarders(QuorelScenario):
         entry.update(fields)
         return entry
 
+    def wait_for_start(self, name=None):
+        """Until the log says the forwarder started; the first forwarder's lines carry no name."""
+        prefix = (f"[{name}] " if name else "") + "socat started [PID="
+        return wait_until(lambda: [m for m in self.home.log_messages() if m.startswith(prefix)], 30,
+                          what=lambda: f"a line {prefix!r}; log so far: {self.home.log_messages()}")
+
+    def both_running(self):
+        code, out, _ = self.quorel("status", "--json")
+        report = json.loads(out) if code == 0 else {}
+        statuses = [f["status"] for f in report.get("forwarders", [])]
+        return report if statuses == ["running", "running"] else None
+
     def launch_headless(self):
         from quorel_harness import QuorelProcess
         app = QuorelProcess(BINARY, self.home, args=("--headless",))
@@ -51,9 +63,11 @@ class Forwarders(QuorelScenario):
         self.assertEqual(len(socat_processes(self.port)), 1, self.describe(app))
         self.assertEqual(len(socat_processes(self.backup_port)), 1, self.describe(app))
 
-        code, out, err = self.quorel("status", "--json")
-        self.assertEqual(code, 0, err)
-        report = json.loads(out)
+        # A forwarder relays as soon as socat listens; its start ends, and says so, a little
+        # later (the target stored, the line written, the target asked).
+        self.wait_for_start()
+        self.wait_for_start("backup")
+        report = wait_until(self.both_running, 30, what=lambda: "both forwarders running" + self.describe(app))
         self.assertEqual(report["listen"], f"127.0.0.1:{self.port}")
         self.assertEqual([f["name"] for f in report["forwarders"]], ["Default", "backup"])
         backup = report["forwarders"][1]
@@ -63,9 +77,6 @@ class Forwarders(QuorelScenario):
 
         code, out, _ = self.quorel("status")
         self.assertIn("Forwarder: backup\nStatus: running\n", out)
-        messages = self.home.log_messages()
-        self.assertTrue([m for m in messages if m.startswith("[backup] socat started [PID=")], messages)
-        self.assertTrue([m for m in messages if m.startswith("socat started [PID=")], messages)
 
         code, _, err = self.quorel("stop", "nobody")
         self.assertEqual(code, 2)
@@ -82,11 +93,17 @@ class Forwarders(QuorelScenario):
         silent.bind(("127.0.0.1", 0))
         silent.listen(8)
         self.addCleanup(silent.close)
-        self.configure(autoStart=True, discoveryURL=f"http://127.0.0.1:{silent.getsockname()[1]}/dynamic-port",
+        self.configure(autoStart=False, discoveryURL=f"http://127.0.0.1:{silent.getsockname()[1]}/dynamic-port",
                        target={"host": "127.0.0.1", "port": first.port}, additionalForwarders=[self.backup_entry()])
         app = self.launch_headless()
         exchange_when_ready(self.backup_port, expect=b"B:")
-        silent.settimeout(15)
+        self.wait_for_start("backup")
+        # Only now the first forwarder starts, so its lookup is held from here on, whatever
+        # the start-up cost on a loaded machine.
+        first_start = subprocess.Popen([BINARY, "start", "Default"], env=self.home.env(), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(first_start.kill)
+        silent.settimeout(30)
         held, _ = silent.accept()
         self.addCleanup(held.close)
 
@@ -94,15 +111,19 @@ class Forwarders(QuorelScenario):
         self.assertEqual(code, 0, err)
         self.assertEqual(socat_processes(self.backup_port), [], self.describe(app))
         self.assertIn("Forwarder: backup\nStatus: stopped\n", out)
-        # The stop came back while the first forwarder's lookup was still held: had it waited
-        # behind that lookup, the lookup would have timed out first and the first forwarder
-        # fallen back to its cached target, which the log would say before the stop.
+        # The stop came back while the first forwarder's lookup was still held: its start has
+        # not answered yet, and neither the lookup's time-out nor the fall-back to the stored
+        # target that follows it is in the log.
+        self.assertIsNone(first_start.poll(), "the first forwarder's start is still waiting for its lookup")
         messages = self.home.log_messages()
-        stop = messages.index(next(m for m in messages if m.startswith("[backup] socat stopped")))
-        self.assertFalse([m for m in messages[:stop] if "lookup failed" in m or m.startswith("socat started")],
+        self.assertTrue([m for m in messages if m.startswith("[backup] socat stopped")], messages)
+        self.assertFalse([m for m in messages if "lookup failed" in m or m.startswith("socat started")],
                          self.describe(app))
         self.assertEqual(held.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT), b"G", "the lookup is still held")
 
+        # The held lookup times out and the first forwarder falls back to its stored target.
+        first_start.communicate(timeout=60)
+        self.wait_for_start()
         self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
 
     def test_a_duplicate_listen_port_is_refused_and_kept_as_it_was(self):
@@ -118,6 +139,7 @@ class Forwarders(QuorelScenario):
         app = self.launch_headless()
 
         exchange_when_ready(self.port, expect=b"A:")
+        self.wait_for_start()
         self.home.wait_for_log('ERROR: Additional forwarder "clash" is not used: listenAddressInUse(host: "localhost"')
         code, out, err = self.quorel("status", "--json")
         self.assertEqual(code, 0, err)
@@ -135,6 +157,8 @@ class Forwarders(QuorelScenario):
         self.configure(autoStart=True)
         app = self.launch_headless()
         exchange_when_ready(self.port, expect=b"A:")
+        # The discovered target is stored before the start says it has started.
+        self.wait_for_start()
         self.assertEqual(self.home.read_config()["target"]["port"], first.port)
         self.assertFalse({"name", "additionalForwarders"} & set(self.home.read_config()))
         self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
