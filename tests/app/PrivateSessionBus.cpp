@@ -3,6 +3,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace BrevantAppTest {
 
 PrivateSessionBus::PrivateSessionBus()
@@ -30,6 +34,16 @@ PrivateSessionBus::PrivateSessionBus()
             .toUtf8());
     file.close();
 
+    // The daemon ends with the test process also when that ends without running this
+    // object's destructor (a crash, an abort of the sanitizers, a kill at ctest's time-out);
+    // else it would live on, orphaned, long after its test. A test that ended before the
+    // request took effect is seen by the changed parent.
+    const pid_t testProcess = getpid();
+    daemon_.setChildProcessModifier([testProcess] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != testProcess) {
+            _exit(127);
+        }
+    });
     daemon_.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
