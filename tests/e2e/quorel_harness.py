@@ -1,9 +1,12 @@
 """Helpers for running the real quorel binary the way a user would: in a home folder of
 its own, against a discovery endpoint and iSCSI-like TCP targets on loopback."""
 
+import contextlib
+import fcntl
 import http.server
 import json
 import os
+import random
 import re
 import signal
 import socket
@@ -15,11 +18,50 @@ import time
 from pathlib import Path
 
 
+# The kernel hands out the ports of its ephemeral range by itself, to every bind to port 0
+# and as the source port of every connect, to any process of the machine. A port a test took
+# from there is anybody's again whenever its listener is down (between a stop and a start,
+# between two launches, while a target is closed): another test's server took one once, and
+# the forwarded bytes reached it. So a test's ports lie below that range, where only explicit
+# binds go, and each is claimed with a lock file for the life of the test process: the e2e
+# tests running side by side, of every build, never take the same one.
+PORT_CLAIMS = Path(tempfile.gettempdir()) / "quorel-e2e-ports"
+_claimed_ports = []
+
+
+def _claimable_ports():
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low, high = (int(field) for field in f.read().split())
+    ports = [port for port in range(21000, 30000) if not low <= port <= high]
+    return ports or [port for port in range(high + 1, 65536)]
+
+
 def free_port(host="127.0.0.1"):
+    """A port nobody listens on, which no other test takes while this test process runs."""
     family = socket.AF_INET6 if ":" in host else socket.AF_INET
-    with socket.socket(family, socket.SOCK_STREAM) as s:
-        s.bind((host, 0))
-        return s.getsockname()[1]
+    if not PORT_CLAIMS.is_dir():
+        PORT_CLAIMS.mkdir(exist_ok=True)
+        # Shared by every user's test runs, like /tmp itself (a run of another user that
+        # made it at the same moment has done so already).
+        with contextlib.suppress(PermissionError):
+            os.chmod(PORT_CLAIMS, 0o1777)
+    candidates = _claimable_ports()
+    for _ in range(1000):
+        port = random.choice(candidates)
+        claim = os.open(PORT_CLAIMS / f"{port}.lock", os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+        try:
+            fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            # A program outside the tests may listen there; the forwarder binds as this does.
+            with socket.socket(family, socket.SOCK_STREAM) as s:
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                s.bind((host, port))
+                s.listen()
+        except OSError:
+            os.close(claim)
+            continue
+        _claimed_ports.append(claim)
+        return port
+    raise AssertionError(f"no free port to claim in {PORT_CLAIMS}")
 
 
 def wait_until(predicate, timeout, interval=0.05, what="condition"):

@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import EchoTarget, PrivateSessionBus, QuorelProcess, exchange_when_ready, wait_until
+from quorel_harness import EchoTarget, PrivateSessionBus, QuorelProcess, exchange_when_ready, free_port, wait_until
 from test_control import ControlScenario
 from test_quorel import BINARY, PACE
 
@@ -33,7 +33,9 @@ class Reachability(ControlScenario):
         return code, out
 
     def test_a_dead_target_is_told_once_and_its_return_too(self):
-        target = self.target("A")
+        # On a claimed port: while the target is down, nobody else's server may answer there.
+        target = EchoTarget("A", port=free_port())
+        self.targets.append(target)
         self.discovery.redirect_to("127.0.0.1", target.port)
         self.configure(autoStart=True, failureThreshold=2, checkIntervalSeconds=PACE)
         app = self.launch_on_bus()
