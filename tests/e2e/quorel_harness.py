@@ -323,6 +323,23 @@ def socat_processes(port):
     return [(pid, args) for pid, (parent, args) in sorted(found.items()) if parent not in found]
 
 
+def wait_until_no_forwarder(port, what="no socat left on the port"):
+    """Until no socat serves the port. Quorel reports its listener stopped once it has gone;
+    the children the listener forked, one a connection, are signalled by pid and end a moment
+    later (on a loaded machine, some moments)."""
+    wait_until(lambda: socat_processes(port) == [], 15, what=lambda: f"{what}; left: {socat_processes(port)}")
+
+
+def the_forwarder(port):
+    """(pid, argv) of the one socat that serves the port, once the children of an earlier
+    listener on it have ended."""
+    def alone():
+        found = socat_processes(port)
+        return found[0] if len(found) == 1 else None
+
+    return wait_until(alone, 15, what=lambda: f"one socat on port {port}; found {socat_processes(port)}")
+
+
 def exchange(port, payload=b"ping\n", host="127.0.0.1", timeout=5.0):
     """Sends one line through the port and returns the answer."""
     with socket.create_connection((host, port), timeout=timeout) as s:

@@ -16,7 +16,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import QuorelProcess, exchange_when_ready, socat_processes, wait_until
+from quorel_harness import (QuorelProcess, exchange_when_ready, socat_processes, the_forwarder, wait_until,
+                            wait_until_no_forwarder)
 from test_quorel import BINARY, PACE, QuorelScenario
 
 STATUS_KEYS = {"status", "listen", "target", "targetReachable", "targetError", "pid", "connections", "lastError",
@@ -49,6 +50,21 @@ class ControlScenario(QuorelScenario):
             return code in (0, 1)
 
         wait_until(answers, 20, interval=0.2, what=lambda: f"quorel answering its commands{self.describe(app)}")
+
+    def wait_for_status(self, app, **expected):
+        """Polls `status --json` until it reports the expected values and returns that report.
+        A start or check shows its outcome only once it has ended: the forwarder listens,
+        and answers, while the start still stores the target, logs and probes the target."""
+        last = []
+
+        def reported():
+            code, out, err = self.quorel("status", "--json")
+            last[:] = [code, out, err]
+            report = json.loads(out) if code in (0, 1) else {}
+            return report if report and all(report[key] == value for key, value in expected.items()) else None
+
+        return wait_until(reported, 6 * PACE, interval=0.2,
+                          what=lambda: f"status {expected}; last answer {last}{self.describe(app)}")
 
     def wait_for_checks(self, count, app):
         """Waits until `count` more health checks have run, as `lastCheck` in `status --json`
@@ -167,7 +183,9 @@ class Control(ControlScenario):
         with socket.create_connection(("127.0.0.1", self.port), timeout=5) as session:
             session.sendall(b"open\n")
             self.assertEqual(session.recv(100), b"A:open\n")
-            self.assertEqual(self.status()["connections"], 1)
+            # The child that served the exchange above may outlive it by a moment, and holds
+            # its connection until it ends.
+            self.wait_for_status(app, connections=1)
 
         code, out, err = self.quorel("check")
         self.assertEqual(code, 0, err)
@@ -177,7 +195,7 @@ class Control(ControlScenario):
         code, out, err = self.quorel("restart", "--json")
         self.assertEqual(code, 0, err)
         self.assertEqual(json.loads(out)["status"], "running")
-        (new_pid, _), = socat_processes(self.port)
+        new_pid, _ = the_forwarder(self.port)
         self.assertNotEqual(new_pid, pid)
 
         # A stop holds: the health check a pace later does not bring the forwarder back.
@@ -283,8 +301,7 @@ class Headless(ControlScenario):
         self.home.wait_for_log("socat started [PID=")
         self.assertEqual(exchange_when_ready(self.port, b"h\n"), b"A:h\n", self.describe(service))
         self.wait_until_answering(service)
-        report = self.status()
-        self.assertEqual(report["status"], "running")
+        report = self.wait_for_status(service, status="running")
         self.assertEqual(report["target"], f"127.0.0.1:{target.port}")
 
         # One service per user: neither a second headless service nor the tray application.
@@ -299,7 +316,7 @@ class Headless(ControlScenario):
         self.assertEqual(self.status()["status"], "running")
 
         self.assertEqual(service.terminate(), 0, self.describe(service))
-        self.assertEqual(socat_processes(self.port), [])
+        wait_until_no_forwarder(self.port)
         self.assertIn("Quorel is not running", self.quorel("status")[2])
 
     def test_a_second_launch_shows_the_window_only_when_not_hidden(self):

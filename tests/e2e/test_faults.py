@@ -7,7 +7,7 @@ import signal
 import unittest
 
 from test_quorel import BINARY, QuorelScenario
-from quorel_harness import exchange_when_ready, socat_processes, wait_until
+from quorel_harness import exchange_when_ready, socat_processes, wait_until, wait_until_no_forwarder
 
 
 class Faults(QuorelScenario):
@@ -22,7 +22,7 @@ class Faults(QuorelScenario):
         wait_until(lambda: self.home.read_config().get("target"), 10, what="the discovered target saved")
         self.assertEqual(self.home.read_config()["target"], {"host": "127.0.0.1", "port": target.port})
         self.assertEqual(app.terminate(), 0, app.output())
-        self.assertEqual(socat_processes(self.port), [], "quitting stops the forwarder")
+        wait_until_no_forwarder(self.port, "quitting stops the forwarder")
 
     def test_killed_application_leaves_a_loadable_config_and_the_next_run_takes_over(self):
         target = self.target("A")

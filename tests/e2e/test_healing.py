@@ -31,7 +31,7 @@ class Healing(ControlScenario):
         # While discovery was down no check claimed to have passed.
         before_recovery = self.home.log_messages()[:seen]
         self.assertNotIn("Health check passed", before_recovery, outage)
-        self.assertEqual(self.status()["status"], "running", self.describe(app))
+        self.wait_for_status(app, status="running")
         self.assertEqual(app.terminate(), 0, self.describe(app))
 
     def test_a_users_stop_holds_across_health_checks(self):

@@ -12,7 +12,7 @@ import threading
 import unittest
 
 from test_quorel import PACE, QuorelScenario
-from quorel_harness import exchange_when_ready, socat_processes, wait_until
+from quorel_harness import exchange_when_ready, socat_processes, wait_until, wait_until_no_forwarder
 
 
 class HostileSurroundings(QuorelScenario):
@@ -26,7 +26,7 @@ class HostileSurroundings(QuorelScenario):
         app = self.launch()
         self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"A:hi\n", app.output())
         self.assertEqual(app.terminate(), 0, app.output())
-        self.assertEqual(socat_processes(self.port), [], "quitting stops the forwarder")
+        wait_until_no_forwarder(self.port, "quitting stops the forwarder")
         self.assertTrue(stat.S_ISFIFO(os.lstat(self.home.log_file).st_mode))
 
     def test_fifo_as_the_config_is_moved_aside_and_the_app_still_quits(self):
@@ -137,7 +137,7 @@ class HostileSurroundings(QuorelScenario):
         os.kill(second, signal.SIGSTOP)
         self.assertEqual(app.terminate(), 0, self.describe(app))
         self.assertFalse(os.path.exists("/proc/%d" % second), self.describe(app))
-        self.assertEqual(socat_processes(self.port), [])
+        wait_until_no_forwarder(self.port)
         self.assertIn("socat stopped [PID=%d]" % second, self.home.log_messages())
 
     def test_a_discovered_target_on_the_own_listen_address_is_refused(self):

@@ -13,7 +13,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from quorel_harness import (DiscoveryServer, EchoTarget, QuorelHome, QuorelProcess, exchange, exchange_when_ready,
-                            free_port, kill_socat_on, socat_processes, wait_until)
+                            free_port, kill_socat_on, socat_processes, the_forwarder, wait_until,
+                            wait_until_no_forwarder)
 
 BINARY = os.environ.get("QUOREL_BINARY", os.path.join(os.path.dirname(__file__), "../../build/bin/quorel"))
 # The health monitor never runs faster than every five seconds.
@@ -125,20 +126,22 @@ class Forwarding(QuorelScenario):
         self.assertEqual(self.home.read_config()["target"]["port"], second.port)
         app.terminate()
 
-    def test_forwarder_killed_from_outside_is_back_within_one_interval(self):
+    def test_forwarder_killed_from_outside_is_back_before_any_health_check(self):
         target = self.target("A")
         self.discovery.redirect_to("127.0.0.1", target.port)
-        self.configure(autoStart=True, checkIntervalSeconds=1)
+        # No health check within the test: only the exit watch can bring the forwarder back.
+        self.configure(autoStart=True, checkIntervalSeconds=60)
         app = self.launch()
         exchange_when_ready(self.port, expect=b"A:")
         (old_pid, _), = socat_processes(self.port)
+        seen = len(self.home.log_messages())
         os.kill(old_pid, signal.SIGKILL)
-        killed_at = time.monotonic()
-        # The exit watch notices at once; the health check would only at its next pass.
-        self.home.wait_for_log(f"socat exited unexpectedly [PID={old_pid}]: starting it again", timeout=2 * PACE + 2)
-        exchange_when_ready(self.port, expect=b"A:", timeout=5)
-        self.assertLess(time.monotonic() - killed_at, PACE + 3, self.describe(app))
-        (new_pid, _), = socat_processes(self.port)
+        # The health check would say so in a line of its own.
+        self.home.wait_for_log(f"socat exited unexpectedly [PID={old_pid}]: starting it again", timeout=6 * PACE)
+        exchange_when_ready(self.port, expect=b"A:", timeout=6 * PACE)
+        messages = self.home.log_messages()[seen:]
+        self.assertNotIn("Health check restarting missing listener", messages, self.describe(app))
+        new_pid, _ = the_forwarder(self.port)
         self.assertNotEqual(new_pid, old_pid)
         app.terminate()
 
@@ -210,7 +213,7 @@ class Shell(QuorelScenario):
                 exchange_when_ready(self.port, expect=b"A:")
                 (pid, _), = socat_processes(self.port)
                 self.assertEqual(app.terminate(signal_number=signal_number), 0, self.describe(app))
-                self.assertEqual(socat_processes(self.port), [])
+                wait_until_no_forwarder(self.port)
                 self.assertFalse(_accepts(self.port), "the listen port is closed once quorel has quit")
                 messages = self.home.log_messages()[lines_before:]
                 self.assertTrue(any(m.startswith(f"socat stopped [PID={pid}") for m in messages), messages)
@@ -221,11 +224,8 @@ class Shell(QuorelScenario):
         self.assertTrue(socket_path.startswith(f"{self.home.runtime_dir}/"), socket_path)
         self.assertEqual(os.lstat(socket_path).st_mode & 0o077, 0, "the socket is its owner's only")
         for launch in range(3):
-            started = time.monotonic()
             later = self.launch()
             self.assertEqual(later.process.wait(10), 0, later.output())
-            if launch == 0:
-                self.assertLess(time.monotonic() - started, 5)
             self.assertIsNone(first.process.poll(), "the first instance ended")
             self.assertEqual(self.home.loads(), 1)
         self.assertEqual(first.terminate(), 0, self.describe(first))

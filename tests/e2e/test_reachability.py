@@ -41,7 +41,8 @@ class Reachability(ControlScenario):
         app = self.launch_on_bus()
         self.assertEqual(exchange_when_ready(self.port, b"hi\n"), b"A:hi\n", self.describe(app))
         self.wait_until_answering(app)
-        self.assertIs(self.status()["targetReachable"], True, self.describe(app))
+        # The start probes the target after socat listens.
+        self.wait_for_status(app, targetReachable=True)
 
         # The target dies; discovery still names it, socat still listens.
         port = target.port

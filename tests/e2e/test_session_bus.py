@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import PrivateSessionBus, QuorelProcess, exchange_when_ready, socat_processes, wait_until
+from quorel_harness import PrivateSessionBus, QuorelProcess, exchange_when_ready, wait_until, wait_until_no_forwarder
 from test_control import ControlScenario
 from test_quorel import BINARY
 
@@ -89,11 +89,13 @@ class SessionBus(ControlScenario):
                         os.kill(bus.daemon.pid, signal.SIGSTOP)
                         self.addCleanup(os.kill, bus.daemon.pid, signal.SIGCONT)
                     app = self.running_forwarder(mode, bus.env())
+                    # Running once the start has ended, a moment after socat listens.
+                    self.wait_for_status(app, status="running")
                     code, out, err = self.quorel("status")
                     self.assertEqual(code, 0, err + self.describe(app))
                     self.assertIn("Status: running", out)
                     self.assertEqual(app.terminate(), 0, self.describe(app))
-                    self.assertEqual(socat_processes(self.port), [])
+                    wait_until_no_forwarder(self.port)
                     self.assertIn("session bus", app.output())
 
     def test_a_display_without_a_bus_leaves_nothing_behind(self):
