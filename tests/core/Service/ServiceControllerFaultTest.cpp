@@ -6,6 +6,7 @@
 
 #include "BrevantCore/Networking/CurlHttpClient.h"
 #include "BrevantCore/Networking/TargetResolver.h"
+#include "BrevantCore/Process/ChildListenerCheck.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
@@ -221,7 +222,10 @@ TEST_P(BrokenLsofTest, ForwarderRunsAndTheStopNamesTheMissingProgram)
     ASSERT_TRUE(snapshot.processIdentifier.has_value());
     const auto pid = *snapshot.processIdentifier;
     EXPECT_EQ(snapshot.socatRuntimeStatus, SocatRuntimeStatus::trackedSocat(pid));
-    EXPECT_TRUE(BrevantTest::waitUntil([&] { return NetworkPortChecker().isListening("127.0.0.1", port); }));
+    // Asked of its own socket, not by connecting: a connection would make socat fork a child
+    // towards the target, which this stop cannot find without lsof, and whose failure to
+    // reach the target would land in the log at any time after.
+    EXPECT_TRUE(ChildListenerCheck::listensOn(pid, port));
 
     snapshot = controller->stop();
     EXPECT_EQ(snapshot.status, ServiceStatus::stopped);
