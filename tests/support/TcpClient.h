@@ -17,10 +17,11 @@ public:
     TcpClient& operator=(const TcpClient&) = delete;
 
     void send(const std::string& bytes);
-    // Reads until `size` bytes have come, the peer closed, or the time is up.
-    std::string receive(std::size_t size, std::chrono::milliseconds timeLimit = std::chrono::seconds(5));
+    // Reads until `size` bytes have come, the peer closed, or the time is up. Both times are
+    // deadlines for what will happen, generous for a loaded machine (see waitUntil).
+    std::string receive(std::size_t size, std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
     // True when the peer closes the connection (EOF or reset) within the time.
-    bool waitForClose(std::chrono::milliseconds timeLimit = std::chrono::seconds(5));
+    bool waitForClose(std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
 private:
     int fd_ = -1;

@@ -6,9 +6,11 @@
 namespace BrevantTest {
 
 // Polls a condition until it holds or the time is up; for waiting on real processes and
-// sockets without fixed sleeps. Returns the last answer.
+// sockets without fixed sleeps. Returns the last answer. The time is a deadline for something
+// that will happen, so it is generous: a sanitizer build on a loaded machine is many times
+// slower, and a wait that ends in time costs nothing more for it.
 template <typename Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds timeLimit = std::chrono::seconds(5))
+bool waitUntil(Condition condition, std::chrono::milliseconds timeLimit = std::chrono::seconds(30))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     while (!condition()) {

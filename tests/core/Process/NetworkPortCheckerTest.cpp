@@ -16,8 +16,9 @@ using Family = LoopbackAddress::Family;
 namespace {
 
 // The check must give up after about its one second, never after the system's connect
-// time-out of minutes; this is the contract, with ample room for a loaded machine.
-constexpr auto checkBound = std::chrono::milliseconds(2500);
+// time-out of minutes; this is the contract, with room for a sanitizer build on a loaded
+// machine, which is many times slower.
+constexpr auto checkBound = std::chrono::seconds(10);
 
 template <typename Check> bool timed(Check check, std::chrono::steady_clock::duration& elapsed)
 {
