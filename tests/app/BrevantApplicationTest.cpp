@@ -6,6 +6,7 @@
 #include "BrevantApp/Service/ServiceRuntime.h"
 #include "BrevantApp/Views/MenuBarView.h"
 
+#include <QElapsedTimer>
 #include <QSystemTrayIcon>
 #include <memory>
 
@@ -50,12 +51,16 @@ private slots:
         BrevantApplication::Options options;
         options.hidden = true;
         options.trayHostGrace = std::chrono::milliseconds(300);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         auto application = makeApplication(options);
         QVERIFY(!application->hasMainWindow());
-        QTest::qWait(100);
-        QVERIFY(!application->hasMainWindow());
-        // No tray host turned up: the window is shown so Quorel stays reachable.
-        QTRY_VERIFY_WITH_TIMEOUT(application->hasMainWindow() && application->mainWindow().isVisible(), 5000);
+        // No tray host turned up: the window is shown so Quorel stays reachable, but not before
+        // the grace was over (less the 5% a coarse timer may fire early). Timed from before the
+        // start, so a slow machine can only make it later, never fail the test.
+        QTRY_VERIFY_WITH_TIMEOUT(application->hasMainWindow(), 30000);
+        QVERIFY2(sinceStart.elapsed() >= 285, qPrintable(QString::number(sinceStart.elapsed()) + " ms"));
+        QVERIFY(application->mainWindow().isVisible());
     }
 
     void showingTheWindowBuildsItOnce()

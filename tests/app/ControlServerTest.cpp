@@ -160,7 +160,7 @@ private slots:
         const auto result = askWhileServing(server->path(), "status");
         QVERIFY2(result.reply, qPrintable(result.detail));
         QCOMPARE(result.reply->status->value("status").toString(), QString("status"));
-        QTRY_COMPARE_WITH_TIMEOUT(server->peerCount(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server->peerCount(), 0, 30000);
         for (const int fd : idle) {
             ::close(fd);
         }
@@ -195,12 +195,10 @@ private slots:
         }
         QCOMPARE(errno, EMFILE);
         QCOMPARE(connectTo(asking, server->path()), 0);
-        // The server cannot accept it; it sheds it, so the peer sees its connection end.
+        // The server cannot accept it; it sheds it, so the peer sees its connection end, once
+        // the event loop (the wait's own) got to it: on a loaded machine that takes a while.
         char byte = 0;
-        const timeval limit{5, 0};
-        ::setsockopt(asking, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-        QTest::qWait(200);
-        QCOMPARE(::recv(asking, &byte, 1, MSG_DONTWAIT), ssize_t(0));
+        QTRY_COMPARE_WITH_TIMEOUT(::recv(asking, &byte, 1, MSG_DONTWAIT), ssize_t(0), 30000);
         QVERIFY(server->isListening());
         ::close(asking);
         for (const int fd : filler) {
