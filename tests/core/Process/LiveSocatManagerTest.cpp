@@ -1,3 +1,4 @@
+#include "BrevantCore/Process/ChildListenerCheck.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
@@ -117,7 +118,9 @@ TEST_F(LiveSocatManager, StopProcessesEndsTheListenerAndItsForkedChildren)
 {
     const auto port = LoopbackAddress::unusedPort();
     const auto pid = manager->start(configOn("127.0.0.1", port), TargetEndpoint(echo.host(), echo.port()));
-    ASSERT_TRUE(listening("127.0.0.1", port));
+    // Asked of its own socket: a test connection would leave a child of its own for a while,
+    // which the search below could take for the one serving the client.
+    ASSERT_TRUE(ChildListenerCheck::listensOn(pid, port));
     TcpClient client("127.0.0.1", port);
     client.send("ping");
     ASSERT_EQ(client.receive(4), "ping");
@@ -202,7 +205,8 @@ protected:
         foreign.push_back(PosixSocatProcessLauncher().launch(
             SocatCommand(socat, "127.0.0.1", relayPort, TargetEndpoint("127.0.0.1", port))));
         relay = foreign.back()->processIdentifier();
-        EXPECT_TRUE(listening("127.0.0.1", relayPort));
+        // Not by connecting, which would fork a relay child before the one looked for below.
+        EXPECT_TRUE(ChildListenerCheck::listensOn(relay, relayPort));
         client = std::make_unique<TcpClient>("127.0.0.1", relayPort);
         std::int32_t child = 0;
         EXPECT_TRUE(waitUntil([&] {

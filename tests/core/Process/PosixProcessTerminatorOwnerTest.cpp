@@ -2,6 +2,7 @@
 // adopt, clear and stop only its own user's: kill() as root would reach anybody's process,
 // so the owner is checked first.
 
+#include "BrevantCore/Process/ChildListenerCheck.h"
 #include "BrevantCore/Process/LsofListenerProbe.h"
 #include "BrevantCore/Process/NetworkPortChecker.h"
 #include "BrevantCore/Process/PosixProcessTerminator.h"
@@ -136,8 +137,9 @@ TEST(PosixProcessTerminatorOwner, AnotherUsersClientNeitherBreaksTheStopNorKeeps
     auto config = ForwarderConfig::defaults();
     config.listenPort = port;
     const auto listener = manager.start(config, TargetEndpoint(echo.host(), echo.port()));
-    NetworkPortChecker checker;
-    ASSERT_TRUE(BrevantTest::waitUntil([&] { return checker.isListening("127.0.0.1", port); }));
+    // Asked of its own socket: a test connection would fork a child of its own, which the
+    // search below could take for the other user's.
+    ASSERT_TRUE(ChildListenerCheck::listensOn(listener, port));
 
     ProcessOfNobody client(
         {SystemTools::socat()->string(), "-u", "TCP:127.0.0.1:" + std::to_string(port), "OPEN:/dev/null"});
