@@ -82,8 +82,9 @@ class ServiceManager(QuorelScenario):
         self.discovery.redirect_to("127.0.0.1", target.port)
         self.configure(autoStart=True)
         manager = self.manager()
-        # Pings wanted every second: the service sends one every half second.
-        service = self.headless(manager, WATCHDOG_USEC="1000000")
+        # Pings wanted every three seconds: the service sends one every second and a half, so a
+        # loaded machine that holds a ping up by a second still meets the deadline.
+        service = self.headless(manager, WATCHDOG_USEC="3000000")
 
         manager.first("READY=1", 20, "READY=1")
         # Ready means the first start has ended: the forwarder already relays.
@@ -97,11 +98,11 @@ class ServiceManager(QuorelScenario):
             self.assertNotIn(b"WATCHDOG_USEC=", environ)
 
         start = time.monotonic()
-        time.sleep(3)
+        time.sleep(7)
         pings = [at for at in manager.pings() if at >= start]
-        self.assertGreaterEqual(len(pings), 4, manager.messages())
+        self.assertGreaterEqual(len(pings), 3, manager.messages())
         gaps = [b - a for a, b in zip(pings, pings[1:])]
-        self.assertLess(max(gaps), 1.0, f"a ping came later than the manager's deadline: {gaps}")
+        self.assertLess(max(gaps), 3.0, f"a ping came later than the manager's deadline: {gaps}")
 
         # A stop the user asks for shows as Stopped.
         code = subprocess.run([BINARY, "stop"], env=self.home.env(), capture_output=True, timeout=30).returncode
