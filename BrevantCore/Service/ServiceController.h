@@ -72,8 +72,8 @@ public:
     // address, discovery URL or target changed.
     ServiceSnapshot saveConfig(const ForwarderConfig& newConfig);
     // Another forwarder's save has changed this forwarder's settings (from `oldSettings`):
-    // restarts it on the new ones when it runs and its listen address, discovery URL or
-    // target changed. Writes nothing to the file.
+    // restarts it on the new ones when it runs and its listen address or discovery URL
+    // changed; a target it stored itself is no change. Writes nothing to the file.
     ServiceSnapshot applySavedConfig(const ForwarderConfig& oldSettings);
     // The user's check: re-resolves the target, restarts on a moved target, probes the target
     // of a listening forwarder, logs the result.

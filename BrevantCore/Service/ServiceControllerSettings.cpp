@@ -38,7 +38,12 @@ ServiceSnapshot ServiceController::saveConfig(const ForwarderConfig& newConfig)
 ServiceSnapshot ServiceController::applySavedConfig(const ForwarderConfig& oldSettings)
 {
     const auto now = supervisor_.settings();
-    if (supervisor_.probeListener().isSocat() && requiresSocatRestart(oldSettings, now)) {
+    // The stored target is this forwarder's own: it stores what it discovers, and the file
+    // with that target can be seen before this forwarder's own account of it. Only what the
+    // settings set is a reason to restart.
+    auto set = oldSettings;
+    set.target = now.target;
+    if (supervisor_.probeListener().isSocat() && requiresSocatRestart(set, now)) {
         log_.write("Configuration changed while running: restarting socat");
         return restartAfterConfigChange(oldSettings);
     }

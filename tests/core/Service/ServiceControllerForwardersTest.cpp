@@ -7,6 +7,7 @@
 #include "BrevantCore/Service/SerialExecutor.h"
 #include "BrevantCore/Support/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,30 @@ TEST_F(ServiceControllerForwardersTest, EachRelaysToItsOwnTargetAndLogsUnderItsN
     EXPECT_EQ(view.config.listenPort, 18083);
     EXPECT_EQ(view.currentTarget, TargetEndpoint("198.51.100.7", 3261));
     EXPECT_EQ(first.refreshRuntimeStatus().config.additionalForwarders.size(), 1u);
+}
+
+// The file with the target the backup stored can reach the backup's fleet before the backup's
+// own snapshot does: the settings seen before it then differ only in that target, which is no
+// reason to restart the backup's forwarder; a moved listen port still is.
+TEST_F(ServiceControllerForwardersTest, ASavedFileRestartsTheBackupOnlyForWhatTheSettingsChanged)
+{
+    const auto before = ConfigPersistence::viewOf(savedConfig(), ForwarderKey::additional("backup"));
+    ASSERT_TRUE(before);
+    ASSERT_FALSE(before->target);
+    loadBoth();
+    ASSERT_EQ(backupParts.launchedArguments().size(), 1u);
+
+    backup.applySavedConfig(*before);
+    EXPECT_EQ(backupParts.launchedArguments().size(), 1u);
+
+    auto moved = *before;
+    moved.listenPort = 18093;
+    backup.applySavedConfig(moved);
+    EXPECT_EQ(backupParts.launchedArguments().size(), 2u);
+    const auto lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "[backup] Configuration changed while running: restarting socat"),
+              1);
 }
 
 // The operations of the first forwarder while the backup's discovery server does not answer.
