@@ -10,7 +10,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from quorel_harness import DiscoveryServer, exchange_when_ready, free_port, kill_socat_on, socat_processes, wait_until
+from quorel_harness import (DiscoveryServer, exchange_when_ready, free_port, kill_socat_on, the_forwarder, wait_until,
+                            wait_until_no_forwarder)
 from test_quorel import BINARY, QuorelScenario
 
 
@@ -60,14 +61,17 @@ class Forwarders(QuorelScenario):
 
         exchange_when_ready(self.port, expect=b"A:")
         exchange_when_ready(self.backup_port, expect=b"B:")
-        self.assertEqual(len(socat_processes(self.port)), 1, self.describe(app))
-        self.assertEqual(len(socat_processes(self.backup_port)), 1, self.describe(app))
+        # One forwarder each, once the child that served the exchange has ended.
+        the_forwarder(self.port)
+        the_forwarder(self.backup_port)
 
         # A forwarder relays as soon as socat listens; its start ends, and says so, a little
         # later (the target stored, the line written, the target asked).
         self.wait_for_start()
         self.wait_for_start("backup")
         report = wait_until(self.both_running, 30, what=lambda: "both forwarders running" + self.describe(app))
+        # Storing each one's target restarts neither.
+        self.assertFalse([m for m in self.home.log_messages() if "restarting socat" in m], self.describe(app))
         self.assertEqual(report["listen"], f"127.0.0.1:{self.port}")
         self.assertEqual([f["name"] for f in report["forwarders"]], ["Default", "backup"])
         backup = report["forwarders"][1]
@@ -83,7 +87,8 @@ class Forwarders(QuorelScenario):
         self.assertIn("Default, backup", err)
 
         self.assertEqual(app.terminate(timeout=15), 0, self.describe(app))
-        self.assertEqual(socat_processes(self.port) + socat_processes(self.backup_port), [])
+        wait_until_no_forwarder(self.port)
+        wait_until_no_forwarder(self.backup_port)
 
     def test_stopping_the_second_does_not_wait_for_the_first_forwarders_silent_discovery(self):
         first, second = self.target("A"), self.target("B")
@@ -109,7 +114,7 @@ class Forwarders(QuorelScenario):
 
         code, out, err = self.quorel("stop", "backup")
         self.assertEqual(code, 0, err)
-        self.assertEqual(socat_processes(self.backup_port), [], self.describe(app))
+        wait_until_no_forwarder(self.backup_port, "no socat left on the backup's port" + self.describe(app))
         self.assertIn("Forwarder: backup\nStatus: stopped\n", out)
         # The stop came back while the first forwarder's lookup was still held: its start has
         # not answered yet, and neither the lookup's time-out nor the fall-back to the stored
