@@ -97,6 +97,10 @@ void ForwarderFleet::follow(const BrevantCore::ForwarderConfig& saved)
     if (quitting_ || !factory_ || saved.additionalForwarders == followed_) {
         return;
     }
+    // The settings each forwarder was last given. Not its own state's view: a forwarder that
+    // has not told its first snapshot yet holds none, and every entry would look changed.
+    auto previous = saved;
+    previous.additionalForwarders = followed_;
     followed_ = saved.additionalForwarders;
     std::vector<std::string> names;
     for (const auto& entry : saved.additionalForwarders) {
@@ -120,12 +124,14 @@ void ForwarderFleet::follow(const BrevantCore::ForwarderConfig& saved)
             continue;
         }
         // A changed entry restarts only its own forwarder, and only when it runs.
-        const auto before = member->state().savedConfig();
+        const auto before = BrevantCore::ConfigPersistence::viewOf(previous, ForwarderKey::additional(name));
         const auto after = BrevantCore::ConfigPersistence::viewOf(saved, ForwarderKey::additional(name));
-        if (after && !(before == *after)) {
+        if (before && after && !(*before == *after)) {
             member->channel().call(
                 &member->state(),
-                [before](ServiceController& controller) { return controller.applySavedConfig(before); },
+                [before = *before](ServiceController& controller) {
+                    return controller.applySavedConfig(before);
+                },
                 SnapshotOrigin::save);
         }
     }
