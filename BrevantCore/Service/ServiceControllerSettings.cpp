@@ -41,9 +41,9 @@ ServiceSnapshot ServiceController::applySavedConfig(const ForwarderConfig& oldSe
     // The stored target is this forwarder's own: it stores what it discovers, and the file
     // with that target can be seen before this forwarder's own account of it. Only what the
     // settings set is a reason to restart.
-    auto set = oldSettings;
-    set.target = now.target;
-    if (supervisor_.probeListener().isSocat() && requiresSocatRestart(set, now)) {
+    auto asSet = oldSettings;
+    asSet.target = now.target;
+    if (supervisor_.probeListener().isSocat() && requiresSocatRestart(asSet, now)) {
         log_.write("Configuration changed while running: restarting socat");
         return restartAfterConfigChange(oldSettings);
     }

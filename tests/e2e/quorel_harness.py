@@ -45,10 +45,27 @@ def free_port(host="127.0.0.1"):
         # made it at the same moment has done so already).
         with contextlib.suppress(PermissionError):
             os.chmod(PORT_CLAIMS, 0o1777)
+    # Never through a link, neither the folder nor a claim file: the place is everybody's,
+    # and a link there could make this process create files wherever it points.
+    try:
+        folder = os.open(PORT_CLAIMS, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC)
+    except OSError as error:
+        raise AssertionError(f"{PORT_CLAIMS} is not a folder of its own: {error}") from error
+    try:
+        return _claim_port(folder, family, host)
+    finally:
+        os.close(folder)
+
+
+def _claim_port(folder, family, host):
     candidates = _claimable_ports()
     for _ in range(1000):
         port = random.choice(candidates)
-        claim = os.open(PORT_CLAIMS / f"{port}.lock", os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+        try:
+            claim = os.open(f"{port}.lock", os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o666,
+                            dir_fd=folder)
+        except OSError:
+            continue
         try:
             fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
             # A program outside the tests may listen there; the forwarder binds as this does.

@@ -42,8 +42,15 @@ bool PortReservation::claim(std::uint16_t port)
         // Shared by every user's test runs, like /tmp itself.
         ::chmod(dir.c_str(), 01777);
     }
-    const auto file = dir / (std::to_string(port) + ".lock");
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Never through a link, neither the folder nor a claim file: the place is everybody's,
+    // and a link there could make this process create files wherever it points.
+    const int folderFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        return false;
+    }
+    const auto name = std::to_string(port) + ".lock";
+    const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    ::close(folderFd);
     if (fd < 0) {
         return false;
     }
